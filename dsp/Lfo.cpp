@@ -56,6 +56,11 @@ void Lfo::setDepthTarget (float target) noexcept
     depthTargetShared.store (target, std::memory_order_release);
 }
 
+float Lfo::freeRate (float v) noexcept
+{
+    return std::pow (v, 4.5f) * 14.5f + 0.5f;
+}
+
 double Lfo::syncNoteMultiplier (int index) noexcept
 {
     return juce::isPositiveAndBelow (index, numSyncNotes) ? syncNoteMultipliers[(size_t) index] * 0.25 : 0.0;

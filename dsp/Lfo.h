@@ -31,6 +31,10 @@ public:
     /** Depth (0..1) the ramp moves to over 10 ms; the same target again keeps a running ramp. */
     void setDepthTarget (float target) noexcept;
 
+    /** The free rate law of the Speed knob: 0.5 Hz at the bottom (0), 15 Hz at the top (1),
+        steep at the top so the slow half of the knob stays fine-grained. */
+    static float freeRate (float normalisedSpeed) noexcept;
+
     /** Multiplier of note value `index` (cycles per beat), 0 outside 0..15. */
     static double syncNoteMultiplier (int index) noexcept;
 

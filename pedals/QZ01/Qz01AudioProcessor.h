@@ -1,0 +1,33 @@
+#pragma once
+
+#include "pedals/QZ01/OnePoleStage.h"
+#include "pedals/common/PedalProcessor.h"
+
+#include <memory>
+
+/** Fuzz pedal (type 1): band-limiting filter and soft clipper, then Volume. */
+class Qz01AudioProcessor : public PedalProcessor
+{
+public:
+    Qz01AudioProcessor();
+    ~Qz01AudioProcessor() override;
+
+    /** Fuzz knob (0..1 normalised) to the drive law's x, 0.2 .. 0.76. */
+    static double fuzzAmount (float normalised) noexcept { return (double) (normalised * 0.56f + 0.2f); }
+
+protected:
+    void buildDsp (double sampleRate) override;
+    void resetDsp() override;
+    void processMono (double* x, std::size_t n) override;
+    void processStereo (double* const* channels, std::size_t n) override;
+
+private:
+    void volumeChanged (QN::Parameter* parameter);
+    void fuzzChanged (QN::Parameter* parameter);
+
+    SmoothedValue volumeGain { 1.0 };
+    std::unique_ptr<OnePoleStage> monoStage;
+    std::unique_ptr<OnePoleStage> stereoStage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qz01AudioProcessor)
+};

@@ -1,0 +1,171 @@
+#include "pedals/common/PedalProcessor.h"
+
+#include "dsp/MsToSamples.h"
+#include "dsp/ScratchArena.h"
+#include "dsp/VectorOps.h"
+
+#include <cfloat>
+
+namespace
+{
+/** double to float, saturating to the float range as the host buffer needs
+    (a NaN stays a NaN and is caught by the output guard). */
+void convertSaturating (const double* src, float* dst, std::size_t n) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double v = src[i];
+        dst[i] = v > (double) FLT_MAX ? FLT_MAX : (v < -(double) FLT_MAX ? -FLT_MAX : (float) v);
+    }
+}
+} // namespace
+
+juce::AudioProcessor::BusesProperties PedalProcessor::pedalBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+PedalProcessor::PedalProcessor()
+    : PedalBaseProcessor (pedalBuses())
+{
+    addPedalParameter (PedalParameterSpec::power(), [this] (QN::Parameter* p) { powerChanged (p); });
+}
+
+PedalProcessor::~PedalProcessor() = default;
+
+QN::Parameter* PedalProcessor::addPedalParameter (const PedalParameterSpec& spec, PedalReaction reaction)
+{
+    auto parameter = spec.create();
+    auto* p = parameter.get();
+    p->valueChanged = std::move (reaction);
+    if (p->valueChanged)
+        p->valueChanged (p);
+    p->setHelpText (spec.helpText);
+    if (spec.global)
+        p->setGlobal();
+    addParameter (parameter.release());
+    return p;
+}
+
+void PedalProcessor::addPedalParameters (std::initializer_list<PedalParameterRow> rows)
+{
+    for (const auto& row : rows)
+        addPedalParameter (row.spec, row.reaction);
+}
+
+std::uint64_t PedalProcessor::rampSamples (double ms) const
+{
+    return msToSamples (ms, getSampleRate());
+}
+
+void PedalProcessor::rerunReactions()
+{
+    for (int i = 0; i < parameterList.size(); ++i)
+        if (auto* p = parameterList.getParameter (i); p != nullptr && p->valueChanged)
+            p->valueChanged (p);
+}
+
+void PedalProcessor::powerChanged (QN::Parameter* parameter)
+{
+    const bool on = parameter->getPlainValue() >= 0.5f;
+    powerOn.store (on, std::memory_order_relaxed);
+    powerValue.setTarget (on ? 1.0 : 0.0, rampSamples (powerFadeMs));
+}
+
+void PedalProcessor::sampleRateChanged()
+{
+    {
+        const std::lock_guard<std::mutex> lock (dspLock);
+        buildDsp (getSampleRate());
+        dspReady.store (true, std::memory_order_release);
+    }
+    rerunReactions();
+}
+
+void PedalProcessor::reset()
+{
+    powerValue.snap();
+    const std::lock_guard<std::mutex> lock (dspLock);
+    resetDsp();
+}
+
+juce::AudioProcessorEditor* PedalProcessor::createEditor()
+{
+    // Every control can be played with the generic editor until the pedal's own face exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool PedalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // Stereo, mono, or mono in and stereo out.
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    if (in != juce::AudioChannelSet::mono() && in != juce::AudioChannelSet::stereo())
+        return false;
+    return ! (out == juce::AudioChannelSet::mono() && in == juce::AudioChannelSet::stereo());
+}
+
+bool PedalProcessor::firstInputBusIsMono() const noexcept
+{
+    return getBusCount (true) > 0 && getChannelCountOfBus (true, 0) == 1;
+}
+
+void PedalProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto n = (std::size_t) buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (n == 0 || numChannels < 1 || numChannels > 2)
+        return;
+
+    // With a mono input bus the right channel of a two-channel buffer is an
+    // output-only channel whose content is undefined: it is never passed on,
+    // neither processed nor as the dry signal.
+    const bool monoInput = numChannels == 2 && firstInputBusIsMono();
+
+    if (! isDspReady())
+    {
+        // Not prepared yet (a host that processes before preparing): nothing to run.
+        if (monoInput)
+            buffer.copyFrom (1, 0, buffer, 0, 0, (int) n);
+        return;
+    }
+
+    beginSubBlock();
+
+    if (numChannels == 1)
+    {
+        ScratchVector<double> work (n);
+        ScratchVector<double> dry (n);
+        vecops::convert (buffer.getReadPointer (0), work, n);
+        vecops::copy (work, dry, n);
+
+        processMono (work, n);
+        PowerCrossfade::processMono (powerValue, dry, work, work, n);
+
+        convertSaturating (work, buffer.getWritePointer (0), n);
+        return;
+    }
+
+    ScratchBuffer<double> work (n);
+    ScratchBuffer<double> dry (n);
+    for (int c = 0; c < 2; ++c)
+    {
+        vecops::convert (buffer.getReadPointer (c), work[c], n);
+        vecops::copy (work[c], dry[c], n);
+    }
+    if (monoInput)
+    {
+        vecops::copy (work[0], work[1], n);
+        vecops::copy (dry[0], dry[1], n);
+    }
+
+    processStereo (work.getChannels(), n);
+    PowerCrossfade::processStereo (powerValue, dry.getChannels(), work.getChannels(), work.getChannels(), n);
+
+    for (int c = 0; c < 2; ++c)
+        convertSaturating (work[c], buffer.getWritePointer (c), n);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "dsp/SmoothedValue.h"
+#include "pedals/common/PedalBase.h"
+#include "pedals/common/PedalParameterSpec.h"
+
+#include <atomic>
+#include <cstddef>
+#include <initializer_list>
+#include <mutex>
+
+/** The frame every pedal processor is built on.
+
+    Construction: the Power switch first, then the pedal's own rows, each with a
+    reaction that is installed and run at once (at that moment the sample rate
+    is 0, so ramps have length 0 and values jump to their targets).
+
+    Audio: a double-precision working copy of the float block and a dry copy,
+    the pedal's own DSP on the working copy, a 10 ms crossfade between dry and
+    processed driven by Power as the last stage, and conversion back to float.
+    All temporary blocks come from the calling thread's scratch arena.
+
+    Rate change: `buildDsp` builds the rate-dependent objects anew, then every
+    reaction runs again in parameter order so that the new objects receive the
+    current settings.
+
+    A pedal derives from this class, adds its rows in its constructor and
+    implements `buildDsp`, `resetDsp`, `processMono` and `processStereo`. */
+class PedalProcessor : public PedalBaseProcessor
+{
+public:
+    ~PedalProcessor() override;
+
+    //============================================================================== slots
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    void sampleRateChanged() override;
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    int computeLatency() override { return 0; }
+    int getTailLengthSamples() const override { return 0; }
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** True once the rate-dependent DSP objects exist (after the first rate change). */
+    bool isDspReady() const noexcept { return dspReady.load (std::memory_order_acquire); }
+
+    /** Power as the audio frame sees it: 1 processed, 0 dry (a target, not the ramp). */
+    bool isPowerOn() const noexcept { return powerOn.load (std::memory_order_relaxed); }
+
+    /** Length of the Power crossfade. */
+    static constexpr double powerFadeMs = 10.0;
+
+protected:
+    PedalProcessor();
+
+    /** Creates the parameter of `spec`, installs `reaction`, runs it once, sets the
+        help text and adds the parameter (host index order = call order). */
+    QN::Parameter* addPedalParameter (const PedalParameterSpec& spec, PedalReaction reaction);
+    void addPedalParameters (std::initializer_list<PedalParameterRow> rows);
+
+    /** Ramp length in samples for `ms` at the current sample rate (0 before one is known). */
+    std::uint64_t rampSamples (double ms) const;
+
+    /** Runs every parameter's reaction once, in list order. */
+    void rerunReactions();
+
+    //============================================================================== what a pedal implements
+    /** Builds the rate-dependent DSP objects for `sampleRate` and replaces the old
+        ones. Runs with `dspLock` held, while processing is suspended. */
+    virtual void buildDsp (double sampleRate) = 0;
+    /** Brings the DSP state to rest: snap every ramp, clear every filter memory.
+        Objects that do not exist yet are left alone. Runs with `dspLock` held. */
+    virtual void resetDsp() = 0;
+    /** The pedal's DSP on one working channel, in place. */
+    virtual void processMono (double* x, std::size_t n) = 0;
+    /** The pedal's DSP on two working channels, in place. */
+    virtual void processStereo (double* const* channels, std::size_t n) = 0;
+    /** Called at the start of every sub-block before any DSP (the tempo pedals
+        refresh their tempo here). */
+    virtual void beginSubBlock() {}
+
+    /** Held by the thread that replaces the DSP objects and by every reaction
+        that reaches into them, so a reaction running on the message or the
+        automation thread never meets an object that a rate change is
+        destroying. Never taken on the audio thread. */
+    std::mutex dspLock;
+
+    /** Power: the gain of the crossfade output stage (1 processed, 0 dry). */
+    SmoothedValue powerValue { 1.0 };
+
+private:
+    /** One input bus "Input" and one output bus "Output", both stereo by default. */
+    static BusesProperties pedalBuses();
+    void powerChanged (QN::Parameter* parameter);
+    bool firstInputBusIsMono() const noexcept;
+
+    std::atomic<bool> dspReady { false };
+    std::atomic<bool> powerOn { true };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalProcessor)
+};

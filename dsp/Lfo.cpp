@@ -149,3 +149,18 @@ float Lfo::tick() noexcept
     return static_cast<float> (a * (1.0 - f) + b * f);
 }
 } // namespace QN
+
+namespace QN
+{
+void Lfo::fillModulation (double* out, std::size_t n, bool centred) noexcept
+{
+    float l = lastValue.load (std::memory_order_relaxed);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const float d = nextDepth();
+        l = tick();
+        out[i] = centred ? static_cast<double> (l * d + (1.0f - d) * 0.5f) : static_cast<double> (l * d);
+    }
+    lastValue.store (l, std::memory_order_relaxed);
+}
+} // namespace QN

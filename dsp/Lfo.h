@@ -2,6 +2,7 @@
 // The low-frequency oscillator of the modulation pedals.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace QN
@@ -43,6 +44,12 @@ public:
     float nextDepth() noexcept;
     /** Next oscillator output (0..1); the phase advances before the read. */
     float tick() noexcept;
+    /** The pedals' modulation signal for n samples, per sample in this order: the next
+        depth d, the next output l, then centred: l d + (1 - d) / 2 (swings around 0.5 by
+        d / 2), otherwise l d (0 .. d); single precision, stored as double. The last output
+        is kept in `lastValue`. */
+    void fillModulation (double* out, std::size_t n, bool centred) noexcept;
+
     /** Phase back to the start of a cycle (its minimum). Ramp, rate and note stay. */
     void resetPhase() noexcept { phase = 0.0; }
 

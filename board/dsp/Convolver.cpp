@@ -1,0 +1,446 @@
+#include "board/dsp/Convolver.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace QN
+{
+
+namespace ConvolverDetail
+{
+
+namespace
+{
+    // Complex values per stored spectrum, rounded up so that every spectrum
+    // in an array starts on the same alignment as the array itself (FFTW
+    // executes a plan only on arrays aligned like those it was planned on).
+    std::size_t spectrumStride (std::size_t numBins)
+    {
+        return (numBins + 7) & ~std::size_t (7);
+    }
+
+    void zero (float* p, std::size_t n) noexcept { std::fill (p, p + n, 0.0f); }
+    void zero (Complex* p, std::size_t n) noexcept { std::fill (p, p + n, Complex {}); }
+
+    // s += a * b over n complex values, written on the real and imaginary parts
+    // so that the compiler vectorises it (std::complex's operator* handles
+    // infinities, which costs a call per product).
+    void addProduct (const Complex* a, const Complex* b, Complex* s, std::size_t n) noexcept
+    {
+        auto* pa = reinterpret_cast<const float*> (a);
+        auto* pb = reinterpret_cast<const float*> (b);
+        auto* ps = reinterpret_cast<float*> (s);
+        for (std::size_t k = 0; k < 2 * n; k += 2)
+        {
+            const float ar = pa[k], ai = pa[k + 1], br = pb[k], bi = pb[k + 1];
+            ps[k] += ar * br - ai * bi;
+            ps[k + 1] += ar * bi + ai * br;
+        }
+    }
+}
+
+//==============================================================================
+PartitionState::PartitionState (std::size_t partitionSize)
+    : N (partitionSize),
+      fftLength (2 * partitionSize),
+      numBins (partitionSize + 1),
+      stride (spectrumStride (partitionSize + 1)),
+      fft (2 * partitionSize),
+      summed (makeFftArray<Complex> (stride)),
+      inverseWork (makeFftArray<Complex> (stride)),
+      transformInput (makeFftArray<float> (2 * partitionSize)),
+      transformOutput (makeFftArray<float> (2 * partitionSize)),
+      overlap (makeFftArray<float> (partitionSize))
+{
+}
+
+void PartitionState::loadImpulse (const float* ir, std::size_t n)
+{
+    P = static_cast<int> (std::ceil (static_cast<float> (n) / static_cast<float> (N)));
+    partitions = makeFftArray<Complex> (static_cast<std::size_t> (P) * stride);
+    history = makeFftArray<Complex> (static_cast<std::size_t> (P) * stride);
+
+    // The transforms are unnormalised both ways; 1 / 2N on the partitions is
+    // the only scaling anywhere.
+    auto buffer = makeFftArray<float> (fftLength);
+    const float scale = 1.0f / static_cast<float> (fftLength);
+
+    for (int k = 0; k < P; ++k)
+    {
+        const auto start = static_cast<std::size_t> (k) * N;
+        const auto count = std::min (N, n - start);
+        zero (buffer.get(), fftLength);
+        for (std::size_t i = 0; i < count; ++i)
+            buffer[i] = ir[start + i] * scale;
+        fft.forward (buffer.get(), partitions.get() + static_cast<std::size_t> (k) * stride);
+    }
+
+    clearRunningState();
+}
+
+void PartitionState::freeSpectra()
+{
+    partitions.reset();
+    history.reset();
+    P = 0;
+    historyIndex = 0;
+}
+
+void PartitionState::clearRunningState() noexcept
+{
+    if (history != nullptr)
+        zero (history.get(), static_cast<std::size_t> (P) * stride);
+    zero (overlap.get(), N);
+    // The summed spectrum is cleared as well: otherwise a segment whose first
+    // inverse step comes before its first forward step after a reset would
+    // play out the old sum once.
+    zero (summed.get(), numBins);
+    historyIndex = 0;
+}
+
+void PartitionState::forwardStep (const float* input) noexcept
+{
+    std::memcpy (transformInput.get(), input, N * sizeof (float));
+    Complex* newest = history.get() + static_cast<std::size_t> (historyIndex) * stride;
+    fft.forward (transformInput.get(), newest);
+
+    zero (summed.get(), numBins);
+    for (int i = 0; i < P; ++i)
+    {
+        const auto h = static_cast<std::size_t> ((historyIndex + i) % P);
+        addProduct (history.get() + h * stride,
+                    partitions.get() + static_cast<std::size_t> (i) * stride,
+                    summed.get(), numBins);
+    }
+}
+
+void PartitionState::inverseStep (float* output) noexcept
+{
+    // FFTW's inverse real transform uses its input as work space; keep the
+    // sum intact for the segments that run their inverse step twice between
+    // two forward steps (never in the fixed plan, but cheap to guarantee).
+    std::memcpy (inverseWork.get(), summed.get(), numBins * sizeof (Complex));
+    fft.inverse (inverseWork.get(), transformOutput.get());
+
+    for (std::size_t i = 0; i < N; ++i)
+        output[i] = transformOutput[i] + overlap[i];
+    std::memcpy (overlap.get(), transformOutput.get() + N, N * sizeof (float));
+
+    historyIndex = (historyIndex <= 0 ? P : historyIndex) - 1;
+}
+
+void PartitionState::copyRunningStateFrom (const PartitionState& source) noexcept
+{
+    const int common = std::min (P, source.P);
+    for (int l = 0; l < common; ++l)
+    {
+        const auto from = static_cast<std::size_t> ((source.historyIndex + l) % source.P);
+        std::memcpy (history.get() + static_cast<std::size_t> (l) * stride,
+                     source.history.get() + from * source.stride,
+                     numBins * sizeof (Complex));
+    }
+    for (int l = common; l < P; ++l)
+        zero (history.get() + static_cast<std::size_t> (l) * stride, numBins);
+
+    std::memcpy (overlap.get(), source.overlap.get(), N * sizeof (float));
+    std::memcpy (summed.get(), source.summed.get(), numBins * sizeof (Complex));
+    historyIndex = 0;
+}
+
+//==============================================================================
+Segment::Segment (std::size_t blockSize, std::size_t partitionSize, std::size_t inputDelay, int partitionBudget)
+    : B (blockSize),
+      N (partitionSize),
+      D (inputDelay),
+      forwardIndex (partitionSize / (4 * blockSize)),
+      inverseIndex (3 * partitionSize / (4 * blockSize)),
+      state (partitionSize),
+      ring (partitionSize, 0.0f),
+      delayLine (blockSize + inputDelay, 0.0f),
+      outputBuffer (makeFftArray<float> (partitionSize)),
+      workBuffer (makeFftArray<float> (partitionSize)),
+      scratch (blockSize, 0.0f),
+      budget (partitionBudget)
+{
+}
+
+void Segment::process (const float* x, float* accumulator) noexcept
+{
+    if (! active)
+        return;
+
+    if (N == B)
+    {
+        // The head is computed on every block; it runs first and so may store
+        // straight into the (zeroed) accumulator.
+        state.forwardStep (x);
+        state.inverseStep (accumulator);
+        return;
+    }
+
+    const float* current = outputBuffer.get() + counter * B;
+    for (std::size_t i = 0; i < B; ++i)
+        accumulator[i] += current[i];
+
+    const float* input = x;
+    if (D > 0)
+    {
+        const auto size = B + D;
+        std::memcpy (delayLine.data() + (delayPosition + D) % size, x, B * sizeof (float));
+        std::memcpy (scratch.data(), delayLine.data() + delayPosition, B * sizeof (float));
+        delayPosition = (delayPosition + B) % size;
+        input = scratch.data();
+    }
+
+    std::memcpy (ring.data() + ringPosition, input, B * sizeof (float));
+    ringPosition = (ringPosition + B) % N;
+
+    if (ringPosition == 0)
+    {
+        counter = 0;
+        std::memcpy (outputBuffer.get(), workBuffer.get(), N * sizeof (float));
+        std::memcpy (workBuffer.get(), ring.data(), N * sizeof (float));
+    }
+    else
+    {
+        ++counter;
+    }
+
+    // The two long transforms of a period fall on different blocks (and on
+    // different blocks from the other segments' transforms).
+    if (counter == forwardIndex)
+        state.forwardStep (workBuffer.get());
+    else if (counter == inverseIndex)
+        state.inverseStep (workBuffer.get());
+}
+
+void Segment::clearRunningState() noexcept
+{
+    zero (outputBuffer.get(), N);
+    zero (workBuffer.get(), N);
+    counter = 0;
+    state.clearRunningState();
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
+    ringPosition = 0;
+    delayPosition = 0;
+}
+
+void Segment::copyRunningStateFrom (const Segment& source) noexcept
+{
+    state.copyRunningStateFrom (source.state);
+    ring = source.ring; // same size: no allocation
+    ringPosition = source.ringPosition;
+    delayLine = source.delayLine;
+    delayPosition = source.delayPosition;
+    std::memcpy (outputBuffer.get(), source.outputBuffer.get(), N * sizeof (float));
+    std::memcpy (workBuffer.get(), source.workBuffer.get(), N * sizeof (float));
+    counter = source.counter;
+}
+
+//==============================================================================
+const std::vector<int>& Channel::partitionPlan()
+{
+    // Partitions per size B, 2B, 4B, ... 128B: 0 = no segment of that size,
+    // -1 = everything that remains.
+    static const std::vector<int> plan { 4, 8, 0, 8, 0, 8, 0, -1 };
+    return plan;
+}
+
+Channel::Channel (std::size_t blockSize) : B (blockSize), accumulator (blockSize, 0.0f)
+{
+    std::size_t size = B, covered = 0, delay = 0;
+    for (int entry : partitionPlan())
+    {
+        if (entry != 0)
+            segments.push_back (std::make_unique<Segment> (B, size, delay, entry));
+        if (entry == -1)
+            break;
+        covered += size * static_cast<std::size_t> (entry);
+        size *= 2;
+        // A segment's result reaches the accumulator 2N after its input period
+        // began; the input delay shifts that onto the segment's offset.
+        delay = covered - 2 * size;
+    }
+}
+
+void Channel::loadIR (const float* ir, std::size_t length)
+{
+    std::size_t used = 0;
+    for (auto& segment : segments)
+    {
+        auto& s = *segment;
+        if (s.budget == -1)
+        {
+            if (used == length)
+            {
+                s.state.freeSpectra();
+                s.active = false;
+            }
+            else
+            {
+                s.active = true;
+                s.state.loadImpulse (ir + used, length - used);
+                s.clearRunningState();
+            }
+            break;
+        }
+
+        const auto taken = std::min (static_cast<std::size_t> (s.budget) * s.N, length - used);
+        if (taken > 0)
+        {
+            s.active = true;
+            s.state.loadImpulse (ir + used, taken);
+            s.clearRunningState();
+        }
+        else
+        {
+            s.state.freeSpectra();
+            s.active = false;
+        }
+        used += taken;
+    }
+
+    irLength = length;
+    loaded = true;
+}
+
+void Channel::unload()
+{
+    for (auto& segment : segments)
+    {
+        segment->state.freeSpectra();
+        segment->active = false;
+    }
+    loaded = false;
+    irLength = 0;
+}
+
+void Channel::processBlock (float* io) noexcept
+{
+    std::fill (accumulator.begin(), accumulator.end(), 0.0f);
+    for (auto& segment : segments)
+        segment->process (io, accumulator.data());
+    std::memcpy (io, accumulator.data(), B * sizeof (float));
+}
+
+} // namespace ConvolverDetail
+
+//==============================================================================
+namespace
+{
+    // The two channel preparations of a load run side by side on a small pool
+    // shared by every convolver of the process.
+    juce::ThreadPool& preparationPool()
+    {
+        static juce::ThreadPool pool (2);
+        return pool;
+    }
+
+    void runBothAndWait (std::function<void()> first, std::function<void()> second)
+    {
+        juce::WaitableEvent firstDone, secondDone;
+        preparationPool().addJob ([&] { first(); firstDone.signal(); });
+        preparationPool().addJob ([&] { second(); secondDone.signal(); });
+        firstDone.wait();
+        secondDone.wait();
+    }
+}
+
+Convolver<2, float, 0>::Convolver (std::uint64_t blockSize)
+    : channels { ConvolverDetail::Channel (blockSize), ConvolverDetail::Channel (blockSize) },
+      B (blockSize),
+      ioLength (blockSize),
+      ioBuffers { std::vector<float> (blockSize, 0.0f), std::vector<float> (blockSize, 0.0f) }
+{
+}
+
+Convolver<2, float, 0>::~Convolver() = default;
+
+void Convolver<2, float, 0>::takeFlag() noexcept
+{
+    while (spinFlag.exchange (1, std::memory_order_acquire) != 0)
+        while (spinFlag.load (std::memory_order_relaxed) != 0)
+        {
+        }
+}
+
+void Convolver<2, float, 0>::load_IR (const float* ir, std::uint64_t length)
+{
+    takeFlag();
+    const auto n = static_cast<std::size_t> (length);
+    runBothAndWait ([this, ir, n] { channels[0].loadIR (ir, n); },
+                    [this, ir, n] { channels[1].loadIR (ir, n); });
+    releaseFlag();
+}
+
+void Convolver<2, float, 0>::unloadImpulse()
+{
+    takeFlag();
+    channels[0].unload();
+    channels[1].unload();
+    releaseFlag();
+}
+
+void Convolver<2, float, 0>::process (float* const* io, std::uint64_t numSamples) noexcept
+{
+    std::uint64_t done = 0;
+    while (done < numSamples)
+    {
+        // Swap the next run of samples with the I/O buffers: out comes the
+        // result of the last block, in goes the input of the current one.
+        const auto run = std::min (numSamples - done, ioLength - ioPosition);
+        for (int c = 0; c < 2; ++c)
+            std::swap_ranges (io[c] + done, io[c] + done + run, ioBuffers[c].data() + ioPosition);
+
+        done += run;
+        ioPosition += run;
+        if (ioPosition < ioLength)
+            break;
+
+        ioPosition = 0;
+        if (spinFlag.exchange (1, std::memory_order_acquire) == 0)
+        {
+            for (int c = 0; c < 2; ++c)
+                if (channels[c].loaded)
+                    channels[c].processBlock (ioBuffers[c].data());
+            releaseFlag();
+        }
+        // When the flag is held the buffers keep their input: that block
+        // comes out unconvolved rather than the audio thread waiting.
+    }
+}
+
+void Convolver<2, float, 0>::reset() noexcept
+{
+    ioPosition = 0;
+    for (auto& b : ioBuffers)
+        std::fill (b.begin(), b.end(), 0.0f);
+
+    takeFlag();
+    for (auto& channel : channels)
+        for (auto& segment : channel.segments)
+            segment->clearRunningState();
+    releaseFlag();
+}
+
+void Convolver<2, float, 0>::copyStateFrom (const Convolver& source) noexcept
+{
+    // The I/O buffers and position come along too: they hold the input
+    // gathered since the last block boundary, and without them the two
+    // convolvers would cut their blocks at different samples, which makes the
+    // copied segment history meaningless.
+    ioPosition = source.ioPosition;
+    for (int c = 0; c < 2; ++c)
+    {
+        ioBuffers[c] = source.ioBuffers[c];
+        for (std::size_t k = 0; k < channels[c].segments.size(); ++k)
+            channels[c].segments[k]->copyRunningStateFrom (*source.channels[c].segments[k]);
+    }
+}
+
+} // namespace QN

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "pedals/QZ04/OptoCell.h"
+#include "pedals/common/PedalProcessor.h"
+
+#include <memory>
+
+/** Optical compressor pedal (type 4): Output and Threshold. */
+class Qz04AudioProcessor : public PedalProcessor
+{
+public:
+    Qz04AudioProcessor();
+    ~Qz04AudioProcessor() override;
+
+    /** Output knob (normalised) to a linear gain: -20 dB .. +20 dB, 1 at the default. */
+    static double outputGainFor (float normalised) noexcept;
+    /** Threshold knob (normalised) to a linear threshold: -5 dB .. -18 dB. */
+    static double thresholdFor (float normalised) noexcept;
+
+protected:
+    void buildDsp (double sampleRate) override;
+    void resetDsp() override;
+    void processMono (double* x, std::size_t n) override;
+    void processStereo (double* const* channels, std::size_t n) override;
+
+private:
+    void outputChanged (QN::Parameter* parameter);
+    void thresholdChanged (QN::Parameter* parameter);
+
+    std::unique_ptr<OptoCellMono> monoCell;
+    std::unique_ptr<OptoCellStereo> stereoCell;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qz04AudioProcessor)
+};

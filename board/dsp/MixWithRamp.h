@@ -1,0 +1,11 @@
+#pragma once
+
+#include "dsp/LinearRamp.h"
+
+#include <cstdint>
+
+/** Crossfade of two stereo blocks along a ramp: out = a + (b - a) * ramp,
+    sample by sample; the ramp advances by n. `out` may be the same buffers
+    as `a` or as `b`. Audio thread; temporaries come from the scratch arena. */
+void mixWithRamp (LinearRamp<float>& ramp, const float* const* a, const float* const* b,
+                  float* const* out, std::uint64_t n) noexcept;

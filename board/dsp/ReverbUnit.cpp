@@ -1,0 +1,52 @@
+#include "board/dsp/ReverbUnit.h"
+
+#include "board/dsp/ImpulseLoading.h"
+#include "board/dsp/MixWithRamp.h"
+#include "dsp/ScratchArena.h"
+#include "dsp/VectorOps.h"
+#include "resources/impulses/Impulses.h"
+
+ReverbUnit::ReverbUnit() = default;
+
+void ReverbUnit::setActive (bool on, std::uint64_t rampSamples)
+{
+    switchValue.publish ({ on, rampSamples });
+}
+
+void ReverbUnit::loadBuiltInImpulse (double sampleRate)
+{
+    auto ir = QN::resampleImpulse (QN::Impulses::reverb, QN::Impulses::reverbLength, QN::Impulses::sampleRate, sampleRate);
+    for (auto& s : ir)
+        s *= QN::builtInImpulseGain;
+    convolver.load_IR (ir.data(), ir.size());
+}
+
+void ReverbUnit::process (float* const* send, std::uint64_t n) noexcept
+{
+    const auto& record = switchValue.acquire();
+    const bool on = record.on;
+    switchRamp.setTarget (on ? 1.0f : 0.0f, record.rampSamples);
+
+    if (on || switchRamp.isRunning())
+    {
+        ScratchBuffer<float> dry (n);
+        for (int c = 0; c < 2; ++c)
+            vecops::copy (send[c], dry[c], static_cast<std::size_t> (n));
+        convolver.process (send, n);
+        mixWithRamp (switchRamp, dry.getChannels(), send, send, n);
+
+        // Faded out: the next switch-on starts from a silent convolver.
+        if (! on && ! switchRamp.isRunning())
+            convolver.reset();
+    }
+
+    switchValue.release();
+}
+
+void ReverbUnit::reset() noexcept
+{
+    convolver.reset();
+    const bool on = switchValue.acquire().on;
+    switchRamp.snapTo (on ? 1.0f : 0.0f);
+    switchValue.release();
+}

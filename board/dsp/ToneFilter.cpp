@@ -1,0 +1,91 @@
+#include "board/dsp/ToneFilter.h"
+
+#include <cmath>
+
+ToneFilter::ToneFilter (double rate) : sampleRate (rate)
+{
+}
+
+std::array<float, 5> ToneFilter::targetsOf (const BiquadCoefficients& c) noexcept
+{
+    const double g = c.b0 / c.a0;
+    return { static_cast<float> (std::sqrt (g)), static_cast<float> (c.b1 / c.b0), static_cast<float> (c.b2 / c.b0),
+             static_cast<float> (-c.a1 / c.a0), static_cast<float> (-c.a2 / c.a0) };
+}
+
+void ToneFilter::setSections (const std::vector<BiquadCoefficients>& list, std::uint64_t rampSamples)
+{
+    Design d;
+    d.rampSamples = rampSamples;
+    d.targets.reserve (list.size());
+    for (const auto& c : list)
+        d.targets.push_back (targetsOf (c));
+
+    if (list.size() != sections.size())
+    {
+        // Only while processing is suspended: the cascade is rebuilt, and a
+        // new cascade starts exactly on its design, from silence.
+        sections.assign (list.size(), RampedSection {});
+        applyTargets (d);
+        for (auto& s : sections)
+            for (auto& r : s.r)
+                r.snap();
+    }
+
+    design.publish (d);
+}
+
+void ToneFilter::applyTargets (const Design& d) noexcept
+{
+    if (d.targets.size() != sections.size())
+        return;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        for (int k = 0; k < 5; ++k)
+            sections[i].r[k].setTarget (d.targets[i][static_cast<std::size_t> (k)], d.rampSamples);
+}
+
+void ToneFilter::process (float* const* channels, std::uint64_t n) noexcept
+{
+    if (n == 0)
+        return;
+
+    applyTargets (design.acquire());
+    design.release();
+
+    for (auto& s : sections)
+    {
+        float r[5];
+        for (int k = 0; k < 5; ++k)
+            r[k] = s.r[k].skip (n);
+        const float gain = r[0] * r[0];
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float* x = channels[c];
+            float z1 = s.z1[c], z2 = s.z2[c];
+            for (std::uint64_t i = 0; i < n; ++i)
+            {
+                // Transposed direct form II with the section gain applied first.
+                const float in = x[i] * gain;
+                const float y = in + z1;
+                z1 = y * r[3] + in * r[1] + z2;
+                z2 = y * r[4] + in * r[2];
+                x[i] = y;
+            }
+            s.z1[c] = z1;
+            s.z2[c] = z2;
+        }
+    }
+}
+
+void ToneFilter::reset() noexcept
+{
+    applyTargets (design.acquire());
+    design.release();
+    for (auto& s : sections)
+    {
+        for (auto& r : s.r)
+            r.snap();
+        s.z1[0] = s.z1[1] = s.z2[0] = s.z2[1] = 0.0f;
+    }
+}

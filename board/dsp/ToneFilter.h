@@ -1,0 +1,66 @@
+#pragma once
+
+#include "dsp/BiquadCoefficients.h"
+#include "dsp/LinearRamp.h"
+#include "dsp/RealtimeValue.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+/** One second-order section whose normalised coefficients glide along
+    linear ramps: r0 = sqrt(b0 / a0) (used squared: the section gain),
+    r1 = b1 / b0, r2 = b2 / b0, r3 = -a1 / a0, r4 = -a2 / a0. */
+struct RampedSection
+{
+    float z1[2] {}; // first delay, left and right
+    float z2[2] {}; // second delay, left and right
+    LinearRamp<float> r[5] { LinearRamp<float> (1.0f), LinearRamp<float> (0.0f), LinearRamp<float> (0.0f),
+                             LinearRamp<float> (0.0f), LinearRamp<float> (0.0f) };
+};
+
+/** A stereo cascade of ramped sections, so that a knob can retune a filter
+    without clicks: the board's tone tilt (one section, 50 ms glide) and the
+    amp model's equaliser (three sections, 10 ms).
+
+    Threads: setSections runs on a setting thread and hands the new targets
+    to the audio thread whole, through a real-time value; the audio thread
+    takes them at the start of its next block, so coefficients of two designs
+    are never mixed. A design with a different number of sections resizes the
+    cascade: give those only while processing is suspended. */
+class ToneFilter
+{
+public:
+    explicit ToneFilter (double sampleRate);
+
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Setting thread. A design with as many sections as the cascade glides
+        there over rampSamples (an unchanged target leaves its ramp alone);
+        any other design takes effect at once, with cleared filter states. */
+    void setSections (const std::vector<BiquadCoefficients>& design, std::uint64_t rampSamples);
+
+    /** Audio thread: filters both channels in place. */
+    void process (float* const* channels, std::uint64_t n) noexcept;
+
+    /** Ends every glide at its target and clears every state. */
+    void reset() noexcept;
+
+    std::size_t getNumSections() const noexcept { return sections.size(); }
+
+    /** The five normalised targets of a design section (r0..r4). */
+    static std::array<float, 5> targetsOf (const BiquadCoefficients& c) noexcept;
+
+private:
+    struct Design
+    {
+        std::vector<std::array<float, 5>> targets;
+        std::uint64_t rampSamples = 0;
+    };
+
+    void applyTargets (const Design& design) noexcept;
+
+    double sampleRate;
+    std::vector<RampedSection> sections;
+    RealtimeValue<Design> design;
+};

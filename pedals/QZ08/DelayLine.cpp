@@ -45,16 +45,6 @@ void DelayLine::ToneCascade::clear() noexcept
     release();
 }
 
-void DelayLine::ToneCascade::processBlock (double* x, std::size_t n) noexcept
-{
-    if (! tryTake())
-        return;
-    if (! sections.empty())
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] = processSample (x[i]);
-    release();
-}
-
 //============================================================================== DelayLine
 DelayLine::DelayLine (double fs)
     : sampleRate (fs > 0.0 && std::isfinite (fs) ? fs : 44100.0),
@@ -62,7 +52,7 @@ DelayLine::DelayLine (double fs)
       length ((std::uint64_t) std::round (sampleRate * ringSeconds)),
       ring ((std::size_t) length, 0.0)
 {
-    inputFilter.setSections ({ designLowPassSection (1800.0, 0.92, sampleRate) });
+    inputFilter.init ({ designLowPassSection (1800.0, 0.92, sampleRate) });
     tone.setSections ({ designLowPassSection (1800.0, 2.0, sampleRate),
                         designLowPassSection (2800.0, 0.92, sampleRate) });
 }
@@ -105,7 +95,7 @@ void DelayLine::process (double* x, std::size_t n) noexcept
     feedbackRamp.fill (feedback, n);
     speedRamp.fill (speed, n);
 
-    inputFilter.processBlock (x, n);
+    inputFilter.process (x, n); // unfiltered for this block while the flag is busy
 
     const bool held = tone.tryTake();
     const double len = (double) length;
@@ -137,7 +127,7 @@ void DelayLine::process (double* x, std::size_t n) noexcept
 void DelayLine::reset() noexcept
 {
     std::fill (ring.begin(), ring.end(), 0.0);
-    inputFilter.clear();
+    inputFilter.reset();
     tone.clear();
     position = 0.0;
 }

@@ -2,6 +2,7 @@
 // The variable-speed echo ring of the delay pedal.
 #include "dsp/BiquadCoefficients.h"
 #include "dsp/LinearRamp.h"
+#include "dsp/SpinIirFilter.h"
 
 #include <atomic>
 #include <cstddef>
@@ -56,9 +57,6 @@ public:
             return w * gain;
         }
 
-        /** A block in place, on one try of the flag: unfiltered when the flag is busy. */
-        void processBlock (double* x, std::size_t n) noexcept;
-
     private:
         void take() noexcept;
     };
@@ -105,7 +103,7 @@ public:
 
 private:
     double sampleRate;
-    ToneCascade inputFilter;
+    SpinIirFilter<double> inputFilter;
     ToneCascade tone;
     double position = 0.0;
     std::atomic<double> feedbackTarget { 0.0 };

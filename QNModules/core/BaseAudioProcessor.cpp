@@ -296,8 +296,17 @@ bool BaseAudioProcessor::readState (juce::MemoryInputStream& stream)
 
     const size_t textSize = juce::jmin ((size_t) n, size - 8);
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) textSize);
-    auto root = juce::parseXML (text);
-    if (root == nullptr)
+    // JUCE's parser carries on over some errors (an unterminated value at the end of a
+    // truncated text); any reported error counts as a parse failure here.
+    juce::XmlDocument document (text);
+    auto root = document.getDocumentElement();
+    if (root == nullptr || document.getLastParseError().isNotEmpty())
+        return false;
+    // It also returns the elements read so far from a text cut inside a tag; a truncated
+    // chunk must change nothing (issue 2), so the text has to end with the root's end.
+    const auto trimmed = text.trimEnd();
+    if (! (trimmed.endsWith ("</" + root->getTagName() + ">")
+           || (root->getFirstChildElement() == nullptr && trimmed.endsWith ("/>"))))
         return false;
 
     if (root->getTagName() != "chunk")

@@ -220,11 +220,15 @@ void Parameter::storeCurrent (float normalised, int changeKind)
 
 void Parameter::setNormalisedValue (float newNormalisedValue, int changeKind)
 {
+    if (! std::isfinite (newNormalisedValue))
+        return; // a NaN or infinity from a host never reaches the slots (not in Part 1.102)
     storeCurrent (constrainNormalisedValue (newNormalisedValue), changeKind);
 }
 
 void Parameter::setPlainValue (float newPlainValue, int changeKind)
 {
+    if (! std::isfinite (newPlainValue))
+        return;
     const float plain = constrainPlainValue (newPlainValue);
     storeCurrent (constrainNormalisedValue (range.convertTo0to1 (plain)), changeKind);
 }

@@ -1,0 +1,121 @@
+// The plug-in processor base: the shared preferences it holds, the start-up update
+// check's channel, and a host chunk that carries the preset manager's `preset` element.
+#include "QNModules/core/BasePluginProcessor.h"
+#include "QNModules/core/PresetManager.h"
+#include "tests/QNModules/core/RecordingMessageBoxes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace QN
+{
+namespace
+{
+class TestPluginProcessor : public BasePluginProcessor
+{
+public:
+    TestPluginProcessor()
+        : BasePluginProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                .withOutput ("Out", juce::AudioChannelSet::stereo()))
+    {
+        addParameter (power = new Parameter ("bypa", "Power", true));
+        power->setGlobal();
+        addParameter (gain = new Parameter ("gain", "Gain", "dB", juce::NormalisableRange<float> (-12.0f, 12.0f), 0.0f));
+        presetManager = std::make_unique<PresetManager> (parameterList, "preset");
+        addChunkSerializable (presetManager.get());
+        addWorkspaceListener (presetManager.get());
+    }
+
+    ~TestPluginProcessor() override
+    {
+        removeWorkspaceListener (presetManager.get());
+        chunkSerializables.removeAllInstancesOf (presetManager.get());
+        presetManager.reset();
+    }
+
+    void reset() override {}
+    void sampleRateChanged() override {}
+    void process (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    Parameter* power = nullptr;
+    Parameter* gain = nullptr;
+    std::unique_ptr<PresetManager> presetManager;
+};
+
+class PluginProcessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BasePluginProcessor::setStartupCheckObserverForTesting ([this] (int channel) { channels.push_back (channel); });
+    }
+    void TearDown() override { BasePluginProcessor::setStartupCheckObserverForTesting (nullptr); }
+
+    Test::ScopedFolderRoots roots;
+    Test::RecordingMessageBoxes boxes;
+    std::vector<int> channels;
+};
+} // namespace
+
+TEST_F (PluginProcessorTest, StartupCheckAsksForTheStoredChannel)
+{
+    {
+        TestPluginProcessor p; // no settings file: Release
+    }
+    {
+        juce::SharedResourcePointer<UserPreferences> prefs;
+        prefs->setValue ("updateChannel", 3);
+    }
+    {
+        TestPluginProcessor p;
+    }
+    EXPECT_EQ (channels, (std::vector<int> { 1, 3 }));
+}
+
+TEST_F (PluginProcessorTest, InstancesShareOnePreferencesObject)
+{
+    auto first = std::make_unique<TestPluginProcessor>();
+    auto second = std::make_unique<TestPluginProcessor>();
+    UserPreferences* shared = first->userPreferences.get();
+    EXPECT_EQ (shared, second->userPreferences.get());
+
+    first->userPreferences->setValue ("scale", 150);
+    first.reset();
+    EXPECT_EQ (second->userPreferences.get(), shared);
+    EXPECT_EQ (second->userPreferences->getIntValue ("scale", 100), 150);
+    second.reset();
+    EXPECT_TRUE (getSettingsFile().loadFileAsString().contains ("<scale val=\"150\"/>"));
+}
+
+TEST_F (PluginProcessorTest, HostChunkCarriesThePresetElement)
+{
+    auto userFolder = getUserPresetsFolder();
+    TestPluginProcessor source;
+    ASSERT_TRUE (Test::pumpUntil ([&] { return ! source.presetManager->isScanning(); }, 5000));
+    source.gain->setPlainValue (6.0f, Parameter::userEdit);
+    ASSERT_TRUE (source.presetManager->savePresetAs (userFolder.getChildFile ("Mine.preset")));
+    source.gain->setPlainValue (-6.0f, Parameter::userEdit);
+    Test::pumpMessages (20);
+    ASSERT_TRUE (source.presetManager->presetEdited[0].load());
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildByName ("preset"), nullptr);
+
+    TestPluginProcessor restored;
+    ASSERT_TRUE (Test::pumpUntil ([&] { return ! restored.presetManager->isScanning(); }, 5000));
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    Test::pumpMessages (20);
+
+    EXPECT_FLOAT_EQ (restored.gain->getPlainValue(), -6.0f);
+    EXPECT_EQ (restored.presetManager->currentPresetIndex[0].load(), 1);
+    EXPECT_TRUE (restored.presetManager->presetEdited[0].load()); // a restore keeps the flag as saved
+    EXPECT_EQ (restored.presetManager->getCurrentPresetFile(), userFolder.getChildFile ("Mine.preset"));
+}
+} // namespace QN

@@ -1,0 +1,266 @@
+// Draws every built-in image of the plug-ins and writes them as PNG files plus
+// a C++ source that embeds them. Run by the build; the output depends only on
+// this program and the font files given to it.
+//
+//   qn_artgen <output folder> [<regular.ttf> <bold.ttf> <condensed-bold.ttf>]
+//
+// Writes <output>/png/<name>.png, <output>/resources/art/ArtData.h and
+// <output>/ArtData.cpp.
+
+#include "Painters.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <iostream>
+#include <thread>
+
+namespace artgen
+{
+namespace
+{
+struct Item
+{
+    const char* name;
+    std::function<juce::Image()> paint;
+};
+
+//============================================================================== pedal faces (250 x 325)
+using C = FaceControl;
+
+FaceSpec boardBuildFace (juce::String name, juce::String kind, juce::uint32 top, juce::uint32 bottom, juce::uint32 ink,
+                         juce::uint32 accent, int motif, std::vector<FaceControl> controls)
+{
+    FaceSpec s;
+    s.name = name; s.kind = kind;
+    s.bodyTop = juce::Colour (top); s.bodyBottom = juce::Colour (bottom);
+    s.ink = juce::Colour (ink); s.accent = juce::Colour (accent);
+    s.motif = motif;
+    s.seed = 0x51ed270bu + (juce::uint32) motif * 7919u;
+    s.width = 250.0f; s.height = 325.0f;
+    s.knobSize = 43.0f; s.footswitchWidth = 72.0f; s.footswitchHeight = 80.0f;
+    s.toggleWidth = 19.0f; s.toggleHeight = 28.0f;
+    s.controls = std::move (controls);
+    return s;
+}
+
+std::vector<FaceSpec> boardBuildFaces()
+{
+    return {
+        boardBuildFace ("Grizzet", "Fuzz", 0xffb3261e, 0xff741310, 0xfff6ecd8, 0xffffd27a, 0,
+                        { { C::knob, 53, 55, "Volume" }, { C::knob, 155, 55, "Fuzz" },
+                          { C::footswitch, 101, 187, "" }, { C::led, 115, 25, "" } }),
+        boardBuildFace ("Verdoon", "Overdrive", 0xff3f9c5a, 0xff1c6234, 0xfff4f1e6, 0xffc9f5b0, 1,
+                        { { C::knob, 40, 55, "Level" }, { C::knob, 104, 55, "Tone" }, { C::knob, 168, 55, "Gain" },
+                          { C::footswitch, 101, 185, "" }, { C::led, 115, 21, "" } }),
+        boardBuildFace ("Warbelle", "Chorus / Vibrato", 0xff86cfe0, 0xff3a88a8, 0xff0f2a40, 0xffffffff, 2,
+                        { { C::knob, 53, 55, "Speed" }, { C::knob, 155, 55, "Depth" },
+                          { C::footswitch, 39, 187, "Mode" }, { C::modeLed, 43, 169, "", "Vibrato", "Chorus" },
+                          { C::toggle, 115, 64, "Sync" }, { C::footswitch, 164, 187, "" }, { C::led, 115, 25, "" } }),
+        boardBuildFace ("Clampra", "Optical Compressor", 0xfff1ead6, 0xffc9bd9c, 0xff1b1b1b, 0xffb0392f, 3,
+                        { { C::knob, 53, 59, "Output" }, { C::knob, 155, 59, "Threshold" },
+                          { C::footswitch, 101, 187, "" }, { C::led, 115, 26, "" } }),
+        boardBuildFace ("Brillix", "Enhancer", 0xfff2c230, 0xffc08616, 0xff1a1408, 0xfffff5c0, 4,
+                        { { C::knob, 53, 55, "Lo Contour" }, { C::knob, 155, 55, "Process" },
+                          { C::footswitch, 101, 187, "" }, { C::led, 115, 26, "" } }),
+        boardBuildFace ("Swirlo", "Phase Vibe", 0xff6a3ea8, 0xff371c68, 0xfff3eaff, 0xffe0b0ff, 5,
+                        { { C::knob, 53, 55, "Speed" }, { C::knob, 155, 55, "Intensity" },
+                          { C::toggle, 115, 64, "Sync" }, { C::footswitch, 101, 187, "" }, { C::led, 115, 24, "" } }),
+        boardBuildFace ("Pulsane", "Tremolo / Auto-Pan", 0xfff07f2a, 0xffb04a0c, 0xff1c0e05, 0xffffe0b0, 6,
+                        { { C::knob, 53, 55, "Speed" }, { C::knob, 155, 55, "Depth" },
+                          { C::footswitch, 39, 187, "Mode" }, { C::modeLed, 43, 169, "", "Mono", "Stereo" },
+                          { C::toggle, 115, 63, "Sync" }, { C::footswitch, 164, 187, "" }, { C::led, 115, 24, "" } }),
+        boardBuildFace ("Echolan", "Delay", 0xffbcc3cb, 0xff78808a, 0xff0e1d33, 0xffffffff, 7,
+                        { { C::knob, 33, 47, "Time 1" }, { C::knob, 103, 47, "Time 2" }, { C::knob, 174, 47, "Repeat" },
+                          { C::knob, 103, 120, "Mix" }, { C::footswitch, 39, 189, "Mode" },
+                          { C::modeLed, 43, 163, "", "Mono", "Stereo" }, { C::toggle, 115, 187, "Sync" },
+                          { C::footswitch, 165, 189, "" }, { C::led, 115, 17, "" } }),
+    };
+}
+
+std::vector<Item> allItems()
+{
+    const juce::Colour red (0xffff2a1a);
+    std::vector<Item> items = {
+        // Pedal faces inside the board: 250 x 325 at factor 3.
+        { "pedalKnob", [] { return knobStrip (129, 151, KnobStyle::blackCap); } },
+        { "pedalLed", [red] { return ledStrip (60, 11, red); } },
+        { "pedalFootswitch", [] { return footswitchStrip (216, 240); } },
+        { "pedalModeLed", [red] { return modeLedStrip (126, 60, red); } },
+        { "pedalToggle", [] { return toggleStrip (57, 84); } },
+        { "pedalOverlay", [] { return pedalOverlay (250.0f, 325.0f, 3); } },
+        // The same controls for the single-pedal plug-ins' larger faces.
+        { "singleKnob", [] { return knobStrip (162, 151, KnobStyle::blackCap); } },
+        { "singleCreamKnob", [] { return knobStrip (162, 151, KnobStyle::creamCap); } },
+        { "singleLed", [red] { return ledStrip (78, 11, red); } },
+        { "singleFootswitch", [] { return footswitchStrip (270, 300); } },
+        { "singleModeLed", [red] { return modeLedStrip (156, 75, red); } },
+        { "singleToggle", [] { return toggleStrip (72, 105); } },
+        { "singleOverlay", [] { return pedalOverlay (313.0f, 370.0f, 3); } },
+        // Board master section.
+        { "boardFace", [] { return boardFace (3); } },
+        { "boardKnob", [] { return knobStrip (123, 151, KnobStyle::aluminium); } },
+        { "boardMeter", [] { return meterStrip (42, 210, 21); } },
+        { "boardGateLed", [] { return gateLedStrip (189, 42); } },
+        { "boardLogo", [] { return boardLogo (382, 160); } },
+        // Editor chrome.
+        { "powerSwitch", [] { return powerSwitchStrip (48); } },
+        { "menuButton", [] { return menuButtonStrip (48); } },
+        { "toolbarSave", [] { return icon (72, "save", "Save", juce::Colours::white); } },
+        { "toolbarSaveAs", [] { return icon (72, "saveas", "Save As", juce::Colours::white); } },
+        { "toolbarRefresh", [] { return icon (72, "refresh", "Refresh", juce::Colours::white); } },
+        { "toolbarReveal", [] { return icon (72, "folder", "Reveal", juce::Colours::white); } },
+        { "toolbarReset", [] { return icon (72, "reset", "Reset", juce::Colours::white); } },
+        { "prefGeneral", [] { return icon (72, "gear", {}, juce::Colour (0xff7a7a7a)); } },
+        { "prefMetering", [] { return icon (72, "meters", {}, juce::Colour (0xff7a7a7a)); } },
+        { "prefUpdates", [] { return icon (72, "updates", {}, juce::Colour (0xff7a7a7a)); } },
+        { "report", [] { return icon (44, "info", {}, juce::Colour (0xff8a8a8a)); } },
+    };
+
+    static const char* faceNames[] = { "faceQz01", "faceQz02", "faceQz03", "faceQz04",
+                                       "faceQz05", "faceQz06", "faceQz07", "faceQz08" };
+    auto faces = boardBuildFaces();
+    for (size_t i = 0; i < faces.size(); ++i)
+        items.push_back ({ faceNames[i], [spec = faces[i]] { return pedalFace (spec, 3); } });
+    return items;
+}
+
+juce::uint64 fnv1a (const juce::MemoryBlock& data)
+{
+    juce::uint64 h = 14695981039346656037ull;
+    for (size_t i = 0; i < data.getSize(); ++i)
+    {
+        h ^= (juce::uint8) data[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool writeIfChanged (const juce::File& file, const juce::String& text)
+{
+    if (file.existsAsFile() && file.loadFileAsString() == text)
+        return true;
+    return file.replaceWithText (text, false, false, "\n");
+}
+
+int run (const juce::StringArray& args)
+{
+    if (args.size() < 1)
+    {
+        std::cerr << "usage: qn_artgen <output folder> [<regular.ttf> <bold.ttf> <condensed-bold.ttf>]\n";
+        return 2;
+    }
+    const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
+    if (args.size() >= 4)
+        Fonts::load (juce::File (args[1]), juce::File (args[2]), juce::File (args[3]));
+
+    auto items = allItems();
+    std::vector<juce::MemoryBlock> pngs (items.size());
+    std::vector<juce::Point<int>> sizes (items.size());
+
+    // Items are independent, so they are drawn on several threads; each one
+    // still comes out the same whatever the order.
+    std::atomic<size_t> next { 0 };
+    auto worker = [&] {
+        for (size_t i = next++; i < items.size(); i = next++)
+        {
+            auto image = items[i].paint();
+            sizes[i] = { image.getWidth(), image.getHeight() };
+            pngs[i] = encodePng (image);
+        }
+    };
+    const unsigned threads = juce::jlimit (1u, 8u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back (worker);
+    worker();
+    for (auto& t : pool)
+        t.join();
+
+    const auto pngDir = out.getChildFile ("png");
+    const auto headerDir = out.getChildFile ("resources").getChildFile ("art");
+    if (! pngDir.createDirectory() || ! headerDir.createDirectory())
+    {
+        std::cerr << "qn_artgen: cannot create " << out.getFullPathName() << "\n";
+        return 1;
+    }
+
+    juce::String header, source;
+    header << "// Generated by qn_artgen: the plug-ins' built-in images as PNG data.\n"
+              "#pragma once\n\n"
+              "extern \"C\"\n{\n";
+    juce::String table;
+    for (size_t i = 0; i < items.size(); ++i)
+        header << "extern const unsigned char qn_art_" << items[i].name << "[];\n";
+    header << "}\n\nnamespace QN::Art\n{\n";
+    header << "struct Entry\n{\n    const char* name;\n    const unsigned char* data;\n    int size;\n    int width;\n    int height;\n};\n\n";
+
+    source << "// Generated by qn_artgen: embeds the PNG files of the folder png/.\n"
+              "#include \"resources/art/ArtData.h\"\n\n#include <cstring>\n\n";
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const juce::String name (items[i].name);
+        const auto file = pngDir.getChildFile (name + ".png");
+        if (! (file.existsAsFile() && file.getSize() == (juce::int64) pngs[i].getSize()
+               && [&] { juce::MemoryBlock old; file.loadFileAsData (old); return old == pngs[i]; }()))
+        {
+            if (! file.replaceWithData (pngs[i].getData(), pngs[i].getSize()))
+            {
+                std::cerr << "qn_artgen: cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+        }
+
+        header << "inline const unsigned char* const " << name << "_png = qn_art_" << name << ";\n"
+               << "constexpr int " << name << "_pngSize = " << (int) pngs[i].getSize() << ";\n";
+
+        // The content hash makes the source text change with the picture, so
+        // a compiler cache never reuses an object with stale image bytes.
+        source << "static const char qn_art_" << name << "_hash[] __attribute__ ((used)) = \""
+               << juce::String::toHexString ((juce::int64) fnv1a (pngs[i])) << "\";\n"
+               << "__asm__ (\".section .rodata\\n\"\n"
+               << "         \".global qn_art_" << name << "\\n\"\n"
+               << "         \".type qn_art_" << name << ", @object\\n\"\n"
+               << "         \".balign 16\\n\"\n"
+               << "         \"qn_art_" << name << ":\\n\"\n"
+               << "         \".incbin \\\"" << file.getFullPathName() << "\\\"\\n\"\n"
+               << "         \".byte 0\\n\"\n"
+               << "         \".previous\\n\");\n\n";
+
+        table << "    { \"" << name << "\", qn_art_" << name << ", " << (int) pngs[i].getSize() << ", "
+              << sizes[i].x << ", " << sizes[i].y << " },\n";
+    }
+
+    header << "\n/** Every image with its name and pixel size, for look-ups and tests. */\n"
+              "extern const Entry entries[];\nextern const int numEntries;\n\n"
+              "/** The entry of that name, or nullptr. */\nconst Entry* findEntry (const char* name);\n"
+              "} // namespace QN::Art\n";
+
+    source << "namespace QN::Art\n{\nconst Entry entries[] = {\n" << table << "};\n"
+           << "const int numEntries = " << (int) items.size() << ";\n\n"
+           << "const Entry* findEntry (const char* name)\n{\n"
+              "    for (int i = 0; i < numEntries; ++i)\n"
+              "        if (std::strcmp (entries[i].name, name) == 0)\n"
+              "            return &entries[i];\n"
+              "    return nullptr;\n}\n} // namespace QN::Art\n";
+
+    if (! writeIfChanged (headerDir.getChildFile ("ArtData.h"), header)
+        || ! writeIfChanged (out.getChildFile ("ArtData.cpp"), source))
+    {
+        std::cerr << "qn_artgen: cannot write the sources\n";
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+} // namespace artgen
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    return artgen::run (args);
+}

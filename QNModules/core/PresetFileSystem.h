@@ -1,0 +1,21 @@
+#pragma once
+// Small file-system checks the preset code needs beyond juce::File: presets are read
+// only from regular files (a FIFO or device named like a preset would block or never
+// end), and folder walks must recognise a folder they have already visited through a
+// symbolic link.
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace QN
+{
+/** True when the path names a regular file (links followed). */
+bool isRegularFile (const juce::File& file);
+
+/** The canonical path of an existing folder (links resolved), or empty. */
+std::string canonicalFolderPath (const juce::File& folder);
+
+/** At most maxBytes from the start of a regular file, as text (BOMs honoured; a multi-byte
+    character cut at the end is dropped). False when the file cannot be read. */
+bool readTextPrefix (const juce::File& file, size_t maxBytes, juce::String& text);
+} // namespace QN

@@ -1,0 +1,215 @@
+#pragma once
+// The preset manager of one product: factory and user preset folders kept as
+// sorted trees (filled by the "preset_scanner" thread), the flat preset list the
+// preset UI steps through, loading, saving and validating preset files, and the
+// current preset per workspace slot with its edited flag (kept in the host chunk
+// as the `preset` element).
+#include "QNModules/core/Parameter.h"
+#include "QNModules/core/ParameterList.h"
+#include "QNModules/core/Serializable.h"
+#include "QNModules/core/WorkspaceListener.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace QN
+{
+class PresetManager : public WorkspaceListener,
+                      public ChunkSerializable,
+                      public Parameter::Listener,
+                      public juce::ChangeListener
+{
+public:
+    //============================================================================== tree
+    /** A folder or preset file of one of the two preset trees. */
+    struct PresetNode
+    {
+        PresetNode (const juce::File& f, bool folder) : file (f), isFolder (folder) {}
+        ~PresetNode();
+
+        juce::File file;
+        juce::OwnedArray<PresetNode> children; ///< always in node order; empty for a file
+        bool isFolder;
+
+        /** Node order: folders before files, then natural order of the paths ignoring letter
+            case ("Preset 2" before "Preset 10"); names that differ only in case are ordered
+            case-sensitively, so both of two such files on disk are kept. */
+        static int compare (const PresetNode& a, const PresetNode& b);
+        /** For juce::OwnedArray's sorted insert. */
+        static int compareElements (const PresetNode* a, const PresetNode* b) { return compare (*a, *b); }
+
+        /** Inserts in node order (after nodes that compare equal). */
+        void addSorted (PresetNode* child);
+
+        /** Inserts a file node below a folder node that contains the file at some depth,
+            creating the folder nodes in between. True when inserted (ownership taken); false
+            when the folder node already had that file (the caller keeps the node). */
+        static bool addFile (std::unique_ptr<PresetNode>& fileNode, PresetNode& folderNode);
+
+        JUCE_DECLARE_NON_COPYABLE (PresetNode)
+    };
+
+    //============================================================================== scanner
+    /** The "preset_scanner" thread: builds fresh trees of the two preset folders and hands
+        them to the manager on the message thread (the trees the UI reads are never touched
+        while a scan runs). It stops by a flag checked before every directory entry. */
+    class PresetScanner : public juce::Thread,
+                          public juce::ChangeBroadcaster
+    {
+    public:
+        explicit PresetScanner (PresetManager& ownerToUse);
+        ~PresetScanner() override;
+
+        /** Starts one scan of the two folders (waits for a finishing previous run first). */
+        void startScan (const juce::File& factoryFolder, const juce::File& userFolder);
+        /** Asks the scan to stop and waits for it (never kills the thread). */
+        void stopScan (int timeOutMs);
+
+        void run() override;
+        /** Recursive scan of one folder node (scanner thread). */
+        void scanFolder (PresetNode& node, int depth, std::set<std::string>& visitedFolders);
+
+        /** The trees of the finished scan, once (message thread). */
+        bool takeResult (std::unique_ptr<PresetNode>& factory, std::unique_ptr<PresetNode>& user);
+
+        PresetManager& owner;
+
+    private:
+        std::mutex resultLock;
+        juce::File factoryRoot, userRoot;
+        std::unique_ptr<PresetNode> factoryResult, userResult;
+        bool hasResult = false;
+    };
+
+    //============================================================================== listener
+    /** The preset UI: told on the message thread, last registered first. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void presetScanStarted() {}
+        virtual void presetScanFinished() {}
+        virtual void presetListChanged() = 0;
+        virtual void currentPresetChanged() = 0;
+    };
+
+    //==============================================================================
+    /** Leading dots of the extension are removed (".preset" is stored as "preset"). The first
+        scan starts on the message thread right after construction, so that it sees the
+        finished object (and a subclass's validity test). */
+    PresetManager (ParameterList& parameterList, const juce::String& extension);
+    /** Subclasses that override isValidPresetFile call stopScanning() in their own
+        destructor, before their part of the object goes. */
+    ~PresetManager() override;
+
+    //============================================================================== WorkspaceListener
+    void workspaceChanged (int index) override;
+    void copyWorkspace (int from, int to) override;
+    void swapWorkspaces (int a, int b) override;
+
+    //============================================================================== preset files
+    /** Parses the file as XML and applies it; false when it does not parse. */
+    virtual bool loadPresetFile (const juce::File& file);
+    /** A regular file named "*." + extension (letter case significant) whose root is `preset`
+        with this product's `plugid`. Runs on the scanner thread too: touches no state. */
+    virtual bool isValidPresetFile (const juce::File& file);
+    /** Writes the preset file (root `preset`, one child per preset part); true when written. */
+    virtual bool savePresetFile (const juce::File& file);
+    /** Passes the root to every preset part in registration order; true. */
+    virtual bool applyPreset (const juce::XmlElement& root);
+    /** Every non-global parameter back to its default (change kind restore). */
+    virtual void resetToDefaults();
+
+    /** The preset document as savePresetFile writes it. */
+    std::unique_ptr<juce::XmlElement> createPresetXml();
+    /** The text format of preset files: "\r\n" line ends, no wrapping. */
+    static juce::XmlElement::TextFormat getFileFormat();
+
+    //============================================================================== ChunkSerializable
+    std::unique_ptr<juce::XmlElement> getChunk() override;
+    void setChunk (const juce::XmlElement& root) override;
+
+    //============================================================================== Parameter::Listener
+    void parameterValueChanged (Parameter* parameter, int changeKind) override;
+
+    //============================================================================== juce::ChangeListener
+    /** The scan finished: new trees, new list, current presets found again. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //============================================================================== operations (message thread)
+    void addPresetSerializable (PresetSerializable* serializable);
+
+    bool loadPreset (int index);
+    bool loadPreviousPreset();
+    bool loadNextPreset();
+    int getPreviousPresetIndex (int index) const;
+    int getNextPresetIndex (int index) const;
+    bool saveCurrentPreset();
+    bool savePresetAs (const juce::File& file);
+    bool isCurrentPresetReadOnly() const;
+    void rescanPresets();
+    void markEdited();
+    bool isScanning() const noexcept { return scanning.load(); }
+    /** Stops a running scan and waits for it (see the destructor). */
+    void stopScanning();
+
+    void rebuildPresetList();
+    void collectPresets (const PresetNode& node);
+
+    const juce::String& getPresetFileExtension() const noexcept { return presetExtension; }
+    juce::File getUserPresetFolder() const { return userPresets->file; }
+    juce::File getFactoryPresetFolder() const { return factoryPresets->file; }
+    /** The current slot's current preset file (empty when none). */
+    juce::File getCurrentPresetFile() const;
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    //============================================================================== members (read directly by the preset UI)
+    ParameterList* parameters;
+    juce::Array<juce::File> presetFiles; ///< written on the message thread only
+    PresetScanner scanner;
+    std::unique_ptr<PresetNode> userPresets;
+    std::unique_ptr<PresetNode> factoryPresets;
+    juce::ListenerList<Listener> listeners;
+    juce::String presetExtension;
+    std::atomic<int> currentPresetIndex[numWorkspaces];
+    std::atomic<bool> presetEdited[numWorkspaces];
+    juce::File currentPresetFile[numWorkspaces]; ///< guarded by stateLock
+    std::atomic<int> currentWorkspace { 0 };
+    juce::Array<PresetSerializable*> presetSerializables;
+
+private:
+    enum class LoadResult { loaded, failed, refreshing };
+    LoadResult loadPresetStep (int index);
+    bool stepThrough (bool forward);
+
+    /** currentPresetChanged now on the message thread, else posted there. */
+    void notifyCurrentPresetChanged();
+    void callCurrentPresetChanged();
+    void startScan();
+    int indexOfPresetFile (const juce::File& file) const;
+
+    struct AsyncCall : public juce::AsyncUpdater
+    {
+        explicit AsyncCall (std::function<void()> f) : function (std::move (f)) {}
+        ~AsyncCall() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { function(); }
+        std::function<void()> function;
+    };
+
+    /** Guards presetFiles against readers off the message thread, and currentPresetFile. */
+    juce::CriticalSection stateLock;
+    std::atomic<bool> scanning { false };
+    juce::Array<juce::File> filesSavedDuringScan;
+    AsyncCall initialScan { [this] { startScan(); } };
+    AsyncCall currentPresetNotifier { [this] { callCurrentPresetChanged(); } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};
+} // namespace QN

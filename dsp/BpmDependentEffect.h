@@ -43,7 +43,9 @@ public:
     /** True when the plug-in client runs as the standalone application. */
     static bool isStandaloneWrapper() noexcept;
 
-    double currentBpm = 120.0;
+    /** Written only by updateTempo on the audio thread; the time reactions also read it on
+        the thread that changes a parameter. */
+    std::atomic<double> currentBpm { 120.0 };
     std::atomic<double> pushedBpm { 120.0 };
     const bool usesPushedBpm;
 

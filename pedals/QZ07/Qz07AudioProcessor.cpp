@@ -1,0 +1,143 @@
+#include "pedals/QZ07/Qz07AudioProcessor.h"
+
+#include "dsp/ScratchArena.h"
+#include "dsp/SyncNotes.h"
+#include "pedals/QZ07/TremoloPan.h"
+#include "pedals/common/legacy/LegacyPedalState.h"
+#include "pedals/common/tempo/TempoSyncSwap.h"
+
+namespace
+{
+const TempoSyncSwap& speedSwap()
+{
+    static const TempoSyncSwap swap { QN::syncNoteNames(), 3.0f, 3.5f };
+    return swap;
+}
+} // namespace
+
+Qz07AudioProcessor::Qz07AudioProcessor()
+    : QN::BpmDependentEffect (static_cast<juce::AudioProcessor&> (*this))
+{
+    addParameters();
+}
+
+Qz07AudioProcessor::Qz07AudioProcessor (bool followPushedTempo)
+    : QN::BpmDependentEffect (static_cast<juce::AudioProcessor&> (*this), followPushedTempo)
+{
+    addParameters();
+}
+
+Qz07AudioProcessor::~Qz07AudioProcessor() = default;
+
+void Qz07AudioProcessor::addParameters()
+{
+    addPedalParameters ({
+        { PedalParameterSpec::choice ("ctl1", "Mode", { "Mono", "Stereo" }, 0,
+                                      "Toggle between tremolo and auto-pan effect"),
+          [this] (QN::Parameter* p) { stereoMode.store (p->getPlainValue() >= 0.5f); } },
+    });
+    addPedalParameter (PedalParameterSpec::onOff ("ctl4", "Sync", false, "Sync speed to the host tempo"),
+                       [this] (QN::Parameter* p) { onSyncChanged (p); })
+        ->setMetaParameter();
+    addPedalParameters ({
+        { PedalParameterSpec::knob ("ctl2", "Speed", 3.5f, "Oscillation speed"),
+          [this] (QN::Parameter* p) {
+              const std::lock_guard<std::mutex> lock (dspLock);
+              applySpeed (p);
+          } },
+        { PedalParameterSpec::knob ("ctl3", "Depth", 7.0f, "Amount of amplitude/panning variation"),
+          [this] (QN::Parameter* p) {
+              const std::lock_guard<std::mutex> lock (dspLock);
+              if (lfo != nullptr)
+                  lfo->setDepthTarget (p->getValue());
+          } },
+    });
+    channelsChanged();
+}
+
+void Qz07AudioProcessor::onSyncChanged (QN::Parameter* p)
+{
+    const bool synced = p->getPlainValue() >= 0.5f;
+    syncOn.store (synced);
+    if (auto* speed = parameterList.findParameterByCode ("ctl2"))
+        speedSwap().apply (*speed, synced);
+}
+
+void Qz07AudioProcessor::applySpeed (QN::Parameter* p)
+{
+    if (lfo == nullptr)
+        return;
+    if (syncOn.load())
+        lfo->setSyncedRate ((float) currentBpm.load() / 60.0f, QN::roundNoteIndex (p->getPlainValue()));
+    else
+        lfo->setFreeRate (QN::Lfo::freeRate (p->getValue()));
+}
+
+void Qz07AudioProcessor::bpmChanged (double)
+{
+    // Audio thread, inside process: the oscillator cannot be replaced meanwhile.
+    if (auto* speed = parameterList.findParameterByCode ("ctl2"))
+        applySpeed (speed);
+}
+
+void Qz07AudioProcessor::channelsChanged()
+{
+    // With one output channel there is nothing to pan: Mode has no effect then.
+    if (auto* mode = parameterList.findParameterByCode ("ctl1"))
+        mode->setDisabled (getTotalNumOutputChannels() == 1);
+}
+
+float Qz07AudioProcessor::getRateLight() const noexcept
+{
+    return (isPowerOn() ? 1.0f : 0.0f) * lfoLastValue.load (std::memory_order_relaxed);
+}
+
+void Qz07AudioProcessor::buildDsp (double sampleRate)
+{
+    lfo = std::make_unique<QN::Lfo> ((float) sampleRate);
+    lfoLastValue.store (lfo->lastValue.load());
+}
+
+void Qz07AudioProcessor::resetDsp()
+{
+    if (lfo != nullptr)
+        lfo->resetPhase();
+}
+
+void Qz07AudioProcessor::beginSubBlock()
+{
+    if (syncOn.load (std::memory_order_relaxed))
+        updateTempo();
+}
+
+void Qz07AudioProcessor::fillGain (double* g, std::size_t n) noexcept
+{
+    lfo->fillModulation (g, n, true);
+    lfoLastValue.store (lfo->lastValue.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    TremoloPan::gainFromModulation (g, n);
+}
+
+void Qz07AudioProcessor::processMono (double* x, std::size_t n)
+{
+    ScratchVector<double> g (n);
+    fillGain (g, n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] *= g[i];
+}
+
+void Qz07AudioProcessor::processStereo (double* const* channels, std::size_t n)
+{
+    ScratchVector<double> g (n);
+    fillGain (g, n);
+    if (stereoMode.load (std::memory_order_relaxed))
+        TremoloPan::applyAutoPan (channels[0], channels[1], g, n);
+    else
+        TremoloPan::applyTremolo (channels[0], channels[1], g, n);
+}
+
+bool Qz07AudioProcessor::readState (juce::MemoryInputStream& stream)
+{
+    if (PedalProcessor::readState (stream))
+        return true;
+    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
+}

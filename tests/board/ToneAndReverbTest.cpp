@@ -1,0 +1,196 @@
+#include "board/dsp/MixWithRamp.h"
+#include "board/dsp/ReverbUnit.h"
+#include "board/dsp/ToneFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+const double pi = 3.14159265358979323846;
+
+// The board's tone tilt for knob v (0..1): gain 1.5 - v at 0 Hz, 2v at the
+// Nyquist frequency, crossing over around 1 kHz.
+BiquadCoefficients toneDesign (double v, double fs)
+{
+    const float b = 1.0f - static_cast<float> (v) * 0.6666667f;
+    const float hi = (1.0f - b) * 3.0f, lo = b * 1.5f;
+    const double d = std::tan (pi * 1000.0 / fs), e = 1.0 / (d + 1.0);
+    return { hi * e + e * d * lo, e * d * lo - hi * e, 0.0, 1.0, (d - 1.0) * e, 0.0 };
+}
+
+// Steady-state gain at 0 Hz and at the Nyquist frequency, measured by feeding
+// a constant and an alternating signal through the filter.
+std::pair<float, float> edgeGains (ToneFilter& f)
+{
+    std::vector<float> dc (2000, 1.0f), alt (2000);
+    for (std::size_t i = 0; i < alt.size(); ++i)
+        alt[i] = (i % 2 == 0) ? 1.0f : -1.0f;
+    auto dc2 = dc, alt2 = alt;
+    f.reset();
+    float* a[] = { dc.data(), dc2.data() };
+    f.process (a, dc.size());
+    f.reset();
+    float* b[] = { alt.data(), alt2.data() };
+    f.process (b, alt.size());
+    return { dc.back(), std::abs (alt.back()) };
+}
+
+TEST (ToneFilter, KnobPositionsGiveTheirEdgeGains)
+{
+    struct Case { double v; float dc, nyquist; };
+    for (double fs : { 44100.0, 48000.0 })
+        for (auto c : { Case { 0.0, 1.5f, 0.0f }, Case { 0.5, 1.0f, 1.0f }, Case { 1.0, 0.5f, 2.0f } })
+        {
+            ToneFilter f (fs);
+            f.setSections ({ toneDesign (c.v, fs) }, 2205);
+            const auto [dc, ny] = edgeGains (f);
+            EXPECT_NEAR (dc, c.dc, 1e-4f) << "fs " << fs << " v " << c.v;
+            EXPECT_NEAR (ny, c.nyquist, 1e-4f) << "fs " << fs << " v " << c.v;
+        }
+}
+
+TEST (ToneFilter, MiddlePositionPassesTheSignalUnchanged)
+{
+    ToneFilter f (48000);
+    f.setSections ({ toneDesign (0.5, 48000) }, 0);
+    std::vector<float> l (1000), r (1000);
+    for (std::size_t i = 0; i < l.size(); ++i)
+        l[i] = r[i] = static_cast<float> (std::sin (0.05 * static_cast<double> (i)) + 0.3 * std::sin (2.9 * static_cast<double> (i)));
+    const auto in = l;
+    float* ch[] = { l.data(), r.data() };
+    f.process (ch, l.size());
+    for (std::size_t i = 0; i < l.size(); ++i)
+        ASSERT_NEAR (l[i], in[i], 2e-6f) << i;
+}
+
+// The first design of an empty filter is exact from the first sample; a new
+// design with the same section count glides there over exactly L samples of
+// blocks, whatever the block sizes; the same design twice starts no glide.
+TEST (ToneFilter, GlidesToANewDesignOverTheRampLength)
+{
+    const double fs = 48000;
+    const std::uint64_t L = 2400;
+    for (std::size_t block : { 1u, 64u, 1000u, 4096u })
+    {
+        ToneFilter f (fs);
+        f.setSections ({ BiquadCoefficients { 2.0, 0, 0, 1, 0, 0 } }, L);
+        std::vector<float> l (block, 1.0f), r (block, 1.0f);
+        float* ch[] = { l.data(), r.data() };
+        f.process (ch, block);
+        EXPECT_FLOAT_EQ (l[0], 2.0f);
+
+        f.setSections ({ BiquadCoefficients { 4.0, 0, 0, 1, 0, 0 } }, L);
+        f.setSections ({ BiquadCoefficients { 4.0, 0, 0, 1, 0, 0 } }, L); // no new glide
+        std::uint64_t done = 0;
+        std::vector<float> firstSamples;
+        while (done < L + block)
+        {
+            std::fill (l.begin(), l.end(), 1.0f);
+            f.process (ch, block);
+            firstSamples.push_back (l[0]);
+            done += block;
+        }
+        // Coefficients are constant within a block and step once per block.
+        EXPECT_GT (firstSamples.front(), 2.0f) << block;
+        if (L > block)
+        {
+            EXPECT_LT (firstSamples.front(), 4.0f) << block;
+        }
+        EXPECT_FLOAT_EQ (firstSamples.back(), 4.0f) << block;
+        // A block's coefficients are those one step after its start, so the
+        // glide shows its target from the first block with at most one step
+        // of the L left.
+        const auto endBlock = (L - 1 + block - 1) / block;
+        EXPECT_FLOAT_EQ (firstSamples[endBlock], 4.0f) << block;
+        if (endBlock > 0)
+        {
+            EXPECT_LT (firstSamples[endBlock - 1], 4.0f) << block;
+        }
+    }
+}
+
+TEST (MixWithRamp, MovesLinearlyFromTheFirstBlockToTheSecond)
+{
+    const std::uint64_t n = 100;
+    std::vector<float> a0 (n, 1.0f), a1 (n, -1.0f), b0 (n, 3.0f), b1 (n, 5.0f), o0 (n), o1 (n);
+    const float* a[] = { a0.data(), a1.data() };
+    const float* b[] = { b0.data(), b1.data() };
+    float* o[] = { o0.data(), o1.data() };
+
+    LinearRamp<float> atZero (0.0f), atOne (1.0f), rising (0.0f);
+    mixWithRamp (atZero, a, b, o, n);
+    EXPECT_EQ (o0, a0);
+    mixWithRamp (atOne, a, b, o, n);
+    EXPECT_EQ (o1, b1);
+
+    rising.setTarget (1.0f, 50);
+    float* inPlace[] = { a0.data(), a1.data() };
+    mixWithRamp (rising, a, b, inPlace, n); // output aliases a
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const float g = i < 49 ? static_cast<float> (i + 1) / 50.0f : 1.0f;
+        ASSERT_NEAR (a0[i], 1.0f + 2.0f * g, 1e-5f) << i;
+        ASSERT_NEAR (a1[i], -1.0f + 6.0f * g, 1e-5f) << i;
+    }
+}
+
+// Switched on, the send moves from its dry copy to the convolved signal over
+// the ramp; switched off it moves back, and after the fade the convolver is
+// cleared and stops running.
+TEST (ReverbUnit, SwitchCrossfadesBetweenDryAndConvolvedSend)
+{
+    ReverbUnit unit;
+    const float two = 2.0f;
+    unit.getConvolver().load_IR (&two, 1);
+    const std::uint64_t ramp = 480, n = 2048;
+
+    std::vector<float> l (n, 1.0f), r (n, 1.0f);
+    float* ch[] = { l.data(), r.data() };
+    unit.process (ch, n);
+    for (auto v : l)
+        ASSERT_EQ (v, 1.0f); // off: the dry copy
+
+    unit.setActive (true, ramp);
+    std::fill (l.begin(), l.end(), 1.0f);
+    std::fill (r.begin(), r.end(), 1.0f);
+    unit.process (ch, n);
+    for (std::size_t i = 64; i < n; ++i)
+    {
+        // Dry 1, convolved 2 (one block late; silent before).
+        const float g = i < ramp - 1 ? static_cast<float> (i + 1) / ramp : 1.0f;
+        ASSERT_NEAR (l[i], 1.0f + g, 1e-5f) << i;
+    }
+
+    unit.setActive (false, ramp);
+    std::fill (l.begin(), l.end(), 1.0f);
+    std::fill (r.begin(), r.end(), 1.0f);
+    unit.process (ch, n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const float g = i < ramp - 1 ? 1.0f - static_cast<float> (i + 1) / ramp : 0.0f;
+        ASSERT_NEAR (l[i], 1.0f + g, 1e-5f) << i;
+    }
+
+    // Back on with silence: nothing of the earlier input remains.
+    unit.setActive (true, 0);
+    std::fill (l.begin(), l.end(), 0.0f);
+    std::fill (r.begin(), r.end(), 0.0f);
+    unit.process (ch, n);
+    for (auto v : l)
+        ASSERT_EQ (v, 0.0f);
+}
+
+TEST (ReverbUnit, BuiltInResponseIsRescaledToTheRate)
+{
+    for (double fs : { 48000.0, 96000.0, 44100.0 })
+    {
+        ReverbUnit unit;
+        unit.loadBuiltInImpulse (fs);
+        const auto expected = fs == 48000.0 ? 140360u : fs == 96000.0 ? 280720u : 128956u;
+        EXPECT_EQ (unit.getConvolver().impulseLength(), expected) << fs;
+    }
+}
+} // namespace

@@ -62,17 +62,15 @@ bool PresetManager::isValidPresetFile (const juce::File& file)
     if (! readTextPrefix (file, validityReadBytes, text))
         return false;
 
-    const auto root = juce::XmlDocument (text).getDocumentElement (true);
+    juce::XmlDocument document (text);
+    const auto root = document.getDocumentElement (true);
 
-    return root != nullptr && root->hasTagName ("preset") && isOwnProductId (root->getStringAttribute ("plugid"));
+    return root != nullptr && document.getLastParseError().isEmpty() && root->hasTagName ("preset") && isOwnProductId (root->getStringAttribute ("plugid"));
 }
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
-    if (! isRegularFile (file) || file.getSize() > maxPresetFileSize)
-        return false;
-
-    const auto root = juce::parseXML (file);
+    const auto root = parseWholeXmlFile (file, maxPresetFileSize);
 
     if (root == nullptr)
         return false;

@@ -63,3 +63,25 @@ bool readTextPrefix (const juce::File& file, size_t maxBytes, juce::String& text
     return true;
 }
 } // namespace QN
+
+namespace QN
+{
+std::unique_ptr<juce::XmlElement> parseWholeXmlFile (const juce::File& file, juce::int64 maxBytes)
+{
+    if (! isRegularFile (file) || file.getSize() > maxBytes)
+        return nullptr;
+
+    juce::String text;
+
+    if (! readTextPrefix (file, (size_t) maxBytes, text) || ! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+
+    juce::XmlDocument document (text);
+    auto root = document.getDocumentElement();
+
+    if (root == nullptr || document.getLastParseError().isNotEmpty())
+        return nullptr;
+
+    return root;
+}
+} // namespace QN

@@ -19,3 +19,11 @@ std::string canonicalFolderPath (const juce::File& folder);
     character cut at the end is dropped). False when the file cannot be read. */
 bool readTextPrefix (const juce::File& file, size_t maxBytes, juce::String& text);
 } // namespace QN
+
+namespace QN
+{
+/** Parses a whole XML file of at most maxBytes; null when it is missing, too large, not a
+    regular file, or not well-formed (the framework's parser accepts a document cut off
+    inside its root's start tag, which a saved file never is). */
+std::unique_ptr<juce::XmlElement> parseWholeXmlFile (const juce::File& file, juce::int64 maxBytes);
+} // namespace QN

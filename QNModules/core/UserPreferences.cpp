@@ -1,5 +1,6 @@
 #include "QNModules/core/UserPreferences.h"
 #include "QNModules/core/Parameter.h"
+#include "QNModules/core/PresetFileSystem.h"
 #include "QNModules/core/ProductIdentity.h"
 #include "QNModules/core/SettingsFileLock.h"
 
@@ -99,7 +100,10 @@ bool UserPreferences::save()
     if (preferencesFile == juce::File() || preferencesFile.isDirectory())
         return false;
 
-    if (! preferencesFile.getParentDirectory().createDirectory())
+    // Another product may create the folder at the same moment: what counts is that it exists.
+    const auto folder = preferencesFile.getParentDirectory();
+
+    if (folder.createDirectory().failed() && ! folder.isDirectory())
         return false;
 
     return writeToFile();
@@ -149,10 +153,7 @@ bool UserPreferences::readFromFile()
 
 bool UserPreferences::readFromFileLocked (bool onlyUnchangedKeys)
 {
-    if (! preferencesFile.existsAsFile() || preferencesFile.getSize() > maxSettingsFileSize)
-        return false;
-
-    const auto root = juce::parseXML (preferencesFile);
+    const auto root = parseWholeXmlFile (preferencesFile, maxSettingsFileSize);
 
     if (root == nullptr)
         return false;

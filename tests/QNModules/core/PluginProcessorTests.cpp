@@ -9,6 +9,9 @@
 
 #include <vector>
 
+namespace QN::Test {}
+namespace QT = QN::Test;
+
 namespace QN
 {
 namespace
@@ -55,8 +58,8 @@ protected:
     }
     void TearDown() override { BasePluginProcessor::setStartupCheckObserverForTesting (nullptr); }
 
-    Test::ScopedFolderRoots roots;
-    Test::RecordingMessageBoxes boxes;
+    QT::ScopedFolderRoots roots;
+    QT::RecordingMessageBoxes boxes;
     std::vector<int> channels;
 };
 } // namespace
@@ -80,12 +83,12 @@ TEST_F (PluginProcessorTest, InstancesShareOnePreferencesObject)
 {
     auto first = std::make_unique<TestPluginProcessor>();
     auto second = std::make_unique<TestPluginProcessor>();
-    UserPreferences* shared = first->userPreferences.get();
-    EXPECT_EQ (shared, second->userPreferences.get());
+    UserPreferences* shared = &first->userPreferences.get();
+    EXPECT_EQ (shared, &second->userPreferences.get());
 
     first->userPreferences->setValue ("scale", 150);
     first.reset();
-    EXPECT_EQ (second->userPreferences.get(), shared);
+    EXPECT_EQ (&second->userPreferences.get(), shared);
     EXPECT_EQ (second->userPreferences->getIntValue ("scale", 100), 150);
     second.reset();
     EXPECT_TRUE (getSettingsFile().loadFileAsString().contains ("<scale val=\"150\"/>"));
@@ -95,11 +98,11 @@ TEST_F (PluginProcessorTest, HostChunkCarriesThePresetElement)
 {
     auto userFolder = getUserPresetsFolder();
     TestPluginProcessor source;
-    ASSERT_TRUE (Test::pumpUntil ([&] { return ! source.presetManager->isScanning(); }, 5000));
+    ASSERT_TRUE (QT::pumpUntil ([&] { return ! source.presetManager->isScanning(); }, 5000));
     source.gain->setPlainValue (6.0f, Parameter::userEdit);
     ASSERT_TRUE (source.presetManager->savePresetAs (userFolder.getChildFile ("Mine.preset")));
     source.gain->setPlainValue (-6.0f, Parameter::userEdit);
-    Test::pumpMessages (20);
+    QT::pumpMessages (20);
     ASSERT_TRUE (source.presetManager->presetEdited[0].load());
 
     juce::MemoryBlock state;
@@ -109,9 +112,9 @@ TEST_F (PluginProcessorTest, HostChunkCarriesThePresetElement)
     ASSERT_NE (xml->getChildByName ("preset"), nullptr);
 
     TestPluginProcessor restored;
-    ASSERT_TRUE (Test::pumpUntil ([&] { return ! restored.presetManager->isScanning(); }, 5000));
+    ASSERT_TRUE (QT::pumpUntil ([&] { return ! restored.presetManager->isScanning(); }, 5000));
     restored.setStateInformation (state.getData(), (int) state.getSize());
-    Test::pumpMessages (20);
+    QT::pumpMessages (20);
 
     EXPECT_FLOAT_EQ (restored.gain->getPlainValue(), -6.0f);
     EXPECT_EQ (restored.presetManager->currentPresetIndex[0].load(), 1);

@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace QN::Test {}
+namespace QT = QN::Test;
+
 namespace QN
 {
 namespace
@@ -81,7 +84,7 @@ protected:
 
     static void waitForScan (PresetManager& pm)
     {
-        ASSERT_TRUE (Test::pumpUntil ([&] { return ! pm.isScanning(); }, 10000));
+        ASSERT_TRUE (QT::pumpUntil ([&] { return ! pm.isScanning(); }, 10000));
     }
 
     static juce::StringArray names (const PresetManager& pm, const juce::File& base)
@@ -92,8 +95,8 @@ protected:
         return result;
     }
 
-    Test::ScopedFolderRoots roots;
-    Test::RecordingMessageBoxes boxes;
+    QT::ScopedFolderRoots roots;
+    QT::RecordingMessageBoxes boxes;
     TestParameters params;
     juce::File factory, user;
 };
@@ -220,7 +223,7 @@ TEST_F (PresetTest, MissingUserFolderIsCreatedAndAFileInItsPlaceIsReported)
     user.deleteRecursively();
     ASSERT_TRUE (user.replaceWithText ("in the way"));
     auto pm = makeManager();
-    Test::pumpMessages (20);
+    QT::pumpMessages (20);
     const auto warnings = boxes.getWarnings();
     ASSERT_EQ (warnings.size(), 1u);
     EXPECT_EQ (warnings[0].message, "Can't create preset directory");
@@ -257,7 +260,7 @@ TEST_F (PresetTest, DestroyingDuringALongScanStopsTheScan)
         writePreset (user.getChildFile ("p" + juce::String (i) + ".preset"));
 
     auto pm = std::make_unique<PresetManager> (params.list, "preset");
-    Test::pumpUntil ([&] { return pm->scanner.isThreadRunning(); }, 2000);
+    QT::pumpUntil ([&] { return pm->scanner.isThreadRunning(); }, 2000);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     pm.reset();
     // Generous bound: the scan stops at its next directory entry.
@@ -298,7 +301,7 @@ TEST_F (PresetTest, LoadAppliesTheFileAndEditKindsDecideTheEditedFlag)
         listener.events.clear();
 
         c.change();
-        Test::pumpMessages (20);
+        QT::pumpMessages (20);
         EXPECT_EQ (pm->presetEdited[0].load(), c.marks);
         EXPECT_EQ (listener.events.contains ("current"), c.marks);
     }
@@ -326,7 +329,7 @@ TEST_F (PresetTest, ResetToDefaultsLeavesGlobalParametersAndClearsTheCurrentPres
     params.gain.setPlainValue (6.0f, Parameter::userEdit);
     params.tone.setPlainValue (1.0f, Parameter::userEdit);
     params.mode.setPlainValue (1.0f, Parameter::userEdit);
-    Test::pumpMessages (20);
+    QT::pumpMessages (20);
     ASSERT_TRUE (pm->presetEdited[0].load());
 
     ASSERT_TRUE (pm->loadPreset (0));
@@ -337,7 +340,7 @@ TEST_F (PresetTest, ResetToDefaultsLeavesGlobalParametersAndClearsTheCurrentPres
     EXPECT_EQ (pm->currentPresetIndex[0].load(), 0);
     EXPECT_FALSE (pm->presetEdited[0].load());
     EXPECT_EQ (pm->getCurrentPresetFile(), juce::File());
-    Test::pumpMessages (20);
+    QT::pumpMessages (20);
     EXPECT_FALSE (pm->presetEdited[0].load()); // the reset's own changes are restores
 }
 
@@ -447,7 +450,8 @@ TEST_F (PresetTest, SaveAsPlacesTheFileInTheUserTree)
     auto pm = makeManager();
     ASSERT_EQ (pm->presetFiles.size(), 3);
 
-    // New subfolder: a folder node in folder order, the new file selected.
+    // A folder the tree does not have yet: a folder node in folder order, the new file selected.
+    ASSERT_TRUE (user.getChildFile ("Sub/Deep").createDirectory());
     ASSERT_TRUE (pm->savePresetAs (user.getChildFile ("Sub/Deep/new.preset")));
     ASSERT_EQ (pm->userPresets->children.size(), 2);
     EXPECT_TRUE (pm->userPresets->children[0]->isFolder);
@@ -592,7 +596,7 @@ TEST_F (PresetTest, ChunkRestoredOffTheMessageThreadTellsTheUiOnTheMessageThread
     std::thread host ([&] { pm->setChunk (root); });
     host.join();
     EXPECT_TRUE (listener.events.isEmpty());
-    Test::pumpMessages (20);
+    QT::pumpMessages (20);
     EXPECT_EQ (listener.events.joinIntoString (","), "current");
     EXPECT_TRUE (listener.allOnMessageThread);
     EXPECT_EQ (pm->currentPresetIndex[0].load(), 1);

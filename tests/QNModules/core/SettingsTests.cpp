@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace QN::Test {}
+namespace QT = QN::Test;
+
 namespace QN
 {
 namespace
@@ -36,7 +39,7 @@ struct CountingListener : public UserPreferences::Listener
 class SettingsFileTest : public ::testing::Test
 {
 protected:
-    Test::ScopedFolderRoots roots;
+    QT::ScopedFolderRoots roots;
     juce::File settingsFile = getSettingsFile();
 };
 } // namespace
@@ -162,7 +165,7 @@ TEST_F (SettingsFileTest, SameTextIsNoChangeAndChangesAreAnnouncedOnTheMessageTh
     prefs.setValue ("scale", 100);
     EXPECT_TRUE (prefs.isDirty());
     ASSERT_TRUE (prefs.save());
-    Test::pumpMessages (20);
+    QT::pumpMessages (20);
     EXPECT_EQ (listener.calls, 1);
 
     prefs.setValue ("scale", "100");
@@ -172,7 +175,7 @@ TEST_F (SettingsFileTest, SameTextIsNoChangeAndChangesAreAnnouncedOnTheMessageTh
     std::thread other ([&] { prefs.setValue ("meterSpeed", 2); });
     other.join();
     EXPECT_TRUE (prefs.isDirty());
-    Test::pumpMessages (20);
+    QT::pumpMessages (20);
     EXPECT_EQ (listener.calls, 2);
     EXPECT_TRUE (listener.onMessageThread);
 
@@ -186,15 +189,15 @@ TEST_F (SettingsFileTest, WrittenThreeSecondsAfterTheLastOfSeveralChanges)
     for (int i = 0; i < 10; ++i)
     {
         prefs.setValue ("scale", 100 + i);
-        Test::pumpMessages (100);
+        QT::pumpMessages (100);
     }
 
     // The timer never fires early: 2.5 s after the last change nothing is written yet ...
-    Test::pumpMessages (2500);
+    QT::pumpMessages (2500);
     EXPECT_FALSE (settingsFile.exists());
 
     // ... and soon after the 3 s the whole series is in the file, once.
-    EXPECT_TRUE (Test::pumpUntil ([&] { return settingsFile.exists(); }, 3000));
+    EXPECT_TRUE (QT::pumpUntil ([&] { return settingsFile.exists(); }, 3000));
     EXPECT_FALSE (prefs.isDirty());
     EXPECT_TRUE (readBytes (settingsFile).contains ("<scale val=\"109\"/>"));
 }
@@ -292,8 +295,8 @@ TEST_F (SettingsFileTest, TwoProcessesWritingAtOnceLoseNothing)
 
     juce::ChildProcess p1, p2;
     const auto rootsPath = roots.getRoot().getFullPathName();
-    ASSERT_TRUE (p1.start (juce::StringArray { writer.getFullPathName(), rootsPath, "a", juce::String (keysPerProcess) }));
-    ASSERT_TRUE (p2.start (juce::StringArray { writer.getFullPathName(), rootsPath, "b", juce::String (keysPerProcess) }));
+    ASSERT_TRUE (p1.start (juce::StringArray { writer.getFullPathName(), rootsPath, juce::String ("a"), juce::String (keysPerProcess) }));
+    ASSERT_TRUE (p2.start (juce::StringArray { writer.getFullPathName(), rootsPath, juce::String ("b"), juce::String (keysPerProcess) }));
     ASSERT_TRUE (p1.waitForProcessToFinish (30000));
     ASSERT_TRUE (p2.waitForProcessToFinish (30000));
     EXPECT_EQ (p1.getExitCode(), 0u);

@@ -17,7 +17,7 @@ constexpr double highestDirectFraction = 0.4999;
 // A peak centred at (or, through the bandwidth warping, very close to) the
 // Nyquist frequency drives alpha to infinity; beyond this ratio of alpha to
 // the gain factor the pole radius would round to 1.
-constexpr double maxAlphaOverA = 1000.0;
+constexpr double maxAlphaOverA = 1.0e5;
 
 // Low- and high-pass alpha collapses to 0 (and past it turns negative) when
 // the bandwidth term reaches pi; keep a tiny damping instead.

@@ -224,7 +224,25 @@ BiquadCoefficients fitSectionToResponse (const std::vector<ResponsePoint>& point
         y (i) = p.magnitude * std::cos (p.phase);
     }
 
-    const Eigen::VectorXd x = R.colPivHouseholderQr().solve (y);
+    // Basic least-squares solution by column-pivoting QR. Flat or nearly
+    // flat responses make columns dependent up to rounding (a0 + a1 z^-1 and
+    // b0 + b1 z^-1 may then cancel in countless ways); the relative
+    // threshold makes the rank honest, so the dependent unknowns stay 0 and
+    // a flat response fits the identity section.
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
+    qr.setThreshold (1.0e-10);
+    qr.compute (R);
+    const auto rank = qr.rank();
+
+    Eigen::VectorXd x = Eigen::VectorXd::Zero (5);
+    if (rank > 0)
+    {
+        Eigen::VectorXd qty = y;
+        qty.applyOnTheLeft (qr.householderQ().setLength (qr.nonzeroPivots()).adjoint());
+        Eigen::VectorXd z = Eigen::VectorXd::Zero (5);
+        z.head (rank) = qr.matrixR().topLeftCorner (rank, rank).triangularView<Eigen::Upper>().solve (qty.head (rank));
+        x = qr.colsPermutation() * z;
+    }
     return { x (2), x (3), x (4), 1.0, x (0), x (1) };
 }
 
@@ -238,11 +256,53 @@ BiquadCoefficients designResponseMatchedSection (int order, int kind, double fc,
     const auto analog = evaluateAnalogPrototype (order, kind, fc, q, gainDb, grid);
     const auto phase = minimumPhaseOnGrid (analog.magnitude);
     const auto points = chooseFitPoints (grid, analog.magnitude, phase, fc, sampleRate);
-    const auto section = fitSectionToResponse (points, sampleRate);
+    const auto section = reflectPolesIntoUnitCircle (fitSectionToResponse (points, sampleRate));
 
-    // A fit that is not finite or puts a pole on or outside the unit circle
-    // (possible for nonsense prototypes) must never reach a filter.
+    // A fit that is not finite or keeps a pole on the unit circle must never
+    // reach a filter.
     return section.isStable() ? section : BiquadCoefficients::identity();
+}
+
+BiquadCoefficients reflectPolesIntoUnitCircle (const BiquadCoefficients& section)
+{
+    // Poles are the roots of z^2 + a1 z + a2. A pole p outside the unit circle
+    // moves to 1 / conj(p); since |e^jw - p| = |p| |e^jw - 1 / conj(p)|, the
+    // numerator is divided by |p| and the magnitude response stays the same.
+    auto s = section.normalised();
+    const double a1 = s.a1, a2 = s.a2;
+    const double disc = a1 * a1 - 4.0 * a2;
+    double gain = 1.0;
+
+    if (disc < 0.0)
+    {
+        // Complex pair, |p|^2 = a2.
+        if (a2 <= 1.0)
+            return s;
+        s.a1 = a1 / a2;
+        s.a2 = 1.0 / a2;
+        gain = 1.0 / a2;
+    }
+    else
+    {
+        const double root = std::sqrt (disc);
+        const double q = -0.5 * (a1 + (a1 >= 0.0 ? root : -root));
+        double r1 = q, r2 = q != 0.0 ? a2 / q : 0.0;
+        if (std::abs (r1) <= 1.0 && std::abs (r2) <= 1.0)
+            return s;
+        for (double* r : { &r1, &r2 })
+        {
+            if (std::abs (*r) > 1.0)
+            {
+                gain /= std::abs (*r);
+                *r = 1.0 / *r;
+            }
+        }
+        s.a1 = -(r1 + r2);
+        s.a2 = r1 * r2;
+    }
+
+    s.scaleGain (gain);
+    return s;
 }
 
 //==============================================================================

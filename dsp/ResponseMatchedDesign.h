@@ -43,9 +43,17 @@ AnalogResponse evaluateAnalogPrototype (int order, int kind, double fc, double q
 BiquadCoefficients fitSectionToResponse (const std::vector<ResponsePoint>& points, double sampleRate);
 
 /** The response-matched section for an analog prototype of order 1 or 2.
-    A sample rate that is not positive gives the identity section. */
+    The least-squares fit can place a pole outside the unit circle (first-
+    order shelves and low-passes at high sample rates do); such poles are
+    reflected inside with the magnitude response kept. A sample rate that
+    is not positive gives the identity section. */
 BiquadCoefficients designResponseMatchedSection (int order, int kind, double fc, double q,
                                                  double gainDb, double sampleRate);
+
+/** The same section with every pole outside the unit circle replaced by its
+    mirror image 1 / conj(p) and the gain corrected so that the magnitude
+    response is unchanged (a0 = 1 in the result). */
+BiquadCoefficients reflectPolesIntoUnitCircle (const BiquadCoefficients& section);
 
 /** The 513-point design grid: k * (fs / 2) / 512 for k = 0 ... 512. */
 std::vector<double> responseMatchingGrid (double sampleRate);

@@ -45,9 +45,28 @@ void SmoothedValue::snap() noexcept
     record.release();
 }
 
+namespace
+{
+// A pedal that is simply on (or off) passes exactly its processed (or dry)
+// signal, without the rounding of dry + 1 * (wet - dry).
+template <typename Copy>
+bool passAtRest (SmoothedValue& power, std::uint64_t n, Copy&& copy) noexcept
+{
+    power.fillRamp (nullptr, 0);   // pick up a new target first
+    const auto& ramp = power.getRamp();
+    if (ramp.isRunning() || (ramp.target != 1.0 && ramp.target != 0.0))
+        return false;
+    copy (ramp.target == 1.0);
+    return true;
+}
+} // namespace
+
 void PowerCrossfade::processMono (SmoothedValue& power, const double* dry, const double* wet,
                                   double* out, std::uint64_t n) noexcept
 {
+    if (passAtRest (power, n, [&] (bool processed) { vecops::copy (processed ? wet : dry, out, n); }))
+        return;
+
     ScratchVector<double> g (n);
     power.fillRamp (g, n);
     ScratchVector<double> d (n);
@@ -58,6 +77,12 @@ void PowerCrossfade::processMono (SmoothedValue& power, const double* dry, const
 void PowerCrossfade::processStereo (SmoothedValue& power, const double* const* dry, const double* const* wet,
                                     double* const* out, std::uint64_t n) noexcept
 {
+    if (passAtRest (power, n, [&] (bool processed) {
+            for (int c = 0; c < 2; ++c)
+                vecops::copy (processed ? wet[c] : dry[c], out[c], n);
+        }))
+        return;
+
     ScratchVector<double> g (n);
     power.fillRamp (g, n);
     ScratchVector<double> d (n);

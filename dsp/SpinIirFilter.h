@@ -45,6 +45,10 @@ protected:
         false (block untouched) when the flag was busy. */
     bool processChannels (T* const* channels, std::uint64_t n) noexcept;
 
+    /** Take and give back the flag as init and reset do (spinning, no yield). */
+    void takeFlagSpinning() noexcept;
+    void releaseFlag() noexcept { flag.store (0, std::memory_order_release); }
+
 private:
     struct Taps
     {
@@ -55,9 +59,6 @@ private:
     {
         T z1, z2;
     };
-
-    void takeFlagSpinning() noexcept;
-    void releaseFlag() noexcept { flag.store (0, std::memory_order_release); }
 
     std::vector<Taps> taps;
     std::array<std::vector<State>, NumChannels> states;

@@ -1,0 +1,120 @@
+#include "dsp/RealtimeValue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace
+{
+/** A record whose fields must always agree: a torn or half-written record
+    shows as a check that does not match. */
+struct Record
+{
+    std::int64_t writer;
+    std::int64_t sequence;
+    std::int64_t check;
+    double padding[5];
+};
+
+Record makeRecord (std::int64_t writer, std::int64_t sequence)
+{
+    Record r { writer, sequence, writer * 1000003 + sequence * 7919, {} };
+    for (int i = 0; i < 5; ++i)
+        r.padding[i] = (double) (sequence + i);
+    return r;
+}
+
+bool consistent (const Record& r)
+{
+    if (r.check != r.writer * 1000003 + r.sequence * 7919)
+        return false;
+    for (int i = 0; i < 5; ++i)
+        if (r.padding[i] != (double) (r.sequence + i))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (RealtimeValue, TwoWritersAndAnAudioThreadNeverSeeATornOrOlderRecord)
+{
+    constexpr std::int64_t perWriter = 20000;
+    RealtimeValue<Record> value (makeRecord (0, 0));
+    std::atomic<bool> stop { false };
+    std::atomic<int> failures { 0 };
+    std::int64_t reads = 0;
+
+    Record final1 {};
+    std::thread audio ([&] {
+        std::int64_t lastSeen[3] = { 0, 0, 0 };
+        for (bool last = false; ! last;)
+        {
+            last = stop.load();   // one more read after the writers are done
+            const Record& r = value.acquire();
+            const Record copy = r;
+            value.release();
+            ++reads;
+            if (! consistent (copy) || copy.writer < 0 || copy.writer > 2 || copy.sequence < lastSeen[copy.writer])
+                failures.fetch_add (1);
+            else
+                lastSeen[copy.writer] = copy.sequence;
+            final1 = copy;
+        }
+    });
+
+    std::vector<std::thread> writers;
+    for (std::int64_t w = 1; w <= 2; ++w)
+        writers.emplace_back ([&value, w] {
+            for (std::int64_t s = 1; s <= perWriter; ++s)
+                value.publish (makeRecord (w, s));
+        });
+    for (auto& t : writers)
+        t.join();
+
+    // Both writers finished: the last publish, whichever writer made it, is
+    // what the audio thread sees now.
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_GT (reads, 0);
+    EXPECT_TRUE (consistent (final1));
+    EXPECT_EQ (final1.sequence, perWriter);
+}
+
+TEST (RealtimeValue, PublishWaitsWhileTheAudioThreadHoldsTheRecordAndSucceedsAfter)
+{
+    RealtimeValue<Record> value (makeRecord (0, 0));
+    const Record& held = value.acquire();
+
+    std::atomic<bool> published { false };
+    std::thread writer ([&] {
+        value.publishWith ([] (Record& r) { r = makeRecord (1, 5); });
+        published = true;
+    });
+
+    // The compare-and-swap cannot succeed while the record is held.
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_FALSE (published.load());
+    EXPECT_TRUE (consistent (held));
+    EXPECT_EQ (held.sequence, 0);
+
+    value.release();
+    writer.join();
+    EXPECT_TRUE (published.load());
+
+    RealtimeValue<Record>::ScopedRead read (value);
+    EXPECT_EQ (read->sequence, 5);
+}
+
+TEST (RealtimeValue, PublishWithStartsFromTheLastPublishedRecord)
+{
+    RealtimeValue<Record> value (makeRecord (2, 9));
+    value.publishWith ([] (Record& r) { r.padding[0] = 42.0; });
+    RealtimeValue<Record>::ScopedRead read (value);
+    EXPECT_EQ (read->sequence, 9);
+    EXPECT_EQ (read->padding[0], 42.0);
+}

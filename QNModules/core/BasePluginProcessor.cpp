@@ -34,8 +34,8 @@ void BasePluginProcessor::postStartupUpdateCheck (int channel)
             startupCheckObserver (channel);
     }
 
-    // UPDATE-CHECK CALL SITE: the start-up check is queued on the process-wide update
-    // manager here once the update service is part of the build; until then nothing is
-    // queued.
+    // Only queued: the answer reaches the settings menu through the manager's change
+    // broadcasts, and a failure keeps the manager's previous result.
+    updateManager->checkForUpdates (static_cast<UpdateChannel> (channel), false, {});
 }
 } // namespace QN

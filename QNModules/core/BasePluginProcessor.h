@@ -5,6 +5,7 @@
 // BaseAudioProcessor directly and hold none of this.
 #include "QNModules/core/BaseAudioProcessor.h"
 #include "QNModules/core/UserPreferences.h"
+#include "QNModules/QNWebServices/UpdateManager.h"
 
 #include <functional>
 
@@ -13,11 +14,12 @@ namespace QN
 class BasePluginProcessor : public BaseAudioProcessor
 {
 public:
-    /** Acquires the preferences, reads "updateChannel" (default 1) and posts the check. */
+    /** Acquires the preferences and the update manager, reads "updateChannel" (default 1) and posts the check. */
     explicit BasePluginProcessor (const BusesProperties& ioLayouts);
     ~BasePluginProcessor() override;
 
     juce::SharedResourcePointer<UserPreferences> userPreferences;
+    juce::SharedResourcePointer<UpdateManager> updateManager;
 
     /** Tests only: told of every start-up check with its channel number (message thread of
         the constructor); null to stop. */

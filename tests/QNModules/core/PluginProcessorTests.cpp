@@ -55,8 +55,25 @@ protected:
     void SetUp() override
     {
         BasePluginProcessor::setStartupCheckObserverForTesting ([this] (int channel) { channels.push_back (channel); });
+
+        // The start-up checks really are queued: point them at a local port where nothing
+        // listens, and keep their cache files in the scratch folders.
+        auto config = makeProductWebServiceConfig();
+        juce::StreamingSocket probe;
+        probe.createListener (0, "127.0.0.1");
+        config.endpoint = juce::URL ("http://127.0.0.1:" + juce::String (probe.getBoundPort()) + "/licenses/");
+        probe.close();
+        config.publisherFolder = roots.getRoot().getChildFile ("publisher");
+        config.cacheFolder = config.publisherFolder.getChildFile ("Cache");
+        config.connectionTimeoutMs = 500;
+        UpdateManager::setDefaultConfigForTesting (config);
     }
-    void TearDown() override { BasePluginProcessor::setStartupCheckObserverForTesting (nullptr); }
+
+    void TearDown() override
+    {
+        BasePluginProcessor::setStartupCheckObserverForTesting (nullptr);
+        UpdateManager::setDefaultConfigForTesting (std::nullopt);
+    }
 
     QT::ScopedFolderRoots roots;
     QT::RecordingMessageBoxes boxes;
@@ -84,11 +101,14 @@ TEST_F (PluginProcessorTest, InstancesShareOnePreferencesObject)
     auto first = std::make_unique<TestPluginProcessor>();
     auto second = std::make_unique<TestPluginProcessor>();
     UserPreferences* shared = &first->userPreferences.get();
+    UpdateManager* manager = &first->updateManager.get();
     EXPECT_EQ (shared, &second->userPreferences.get());
+    EXPECT_EQ (manager, &second->updateManager.get());
 
     first->userPreferences->setValue ("scale", 150);
     first.reset();
     EXPECT_EQ (&second->userPreferences.get(), shared);
+    EXPECT_EQ (&second->updateManager.get(), manager);
     EXPECT_EQ (second->userPreferences->getIntValue ("scale", 100), 150);
     second.reset();
     EXPECT_TRUE (getSettingsFile().loadFileAsString().contains ("<scale val=\"150\"/>"));

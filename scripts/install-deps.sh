@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth python3-numpy python3-scipy openssl
-    fonts-roboto-unhinted
+    fonts-roboto-unhinted fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

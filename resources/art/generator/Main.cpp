@@ -2,10 +2,12 @@
 // a C++ source that embeds them. Run by the build; the output depends only on
 // this program and the font files given to it.
 //
-//   qn_artgen <output folder> [<regular.ttf> <bold.ttf> <condensed-bold.ttf>]
+//   qn_artgen <output folder> [--fonts <regular.ttf> <bold.ttf> <condensed-bold.ttf>]
+//             [--embed <name> <file>]...
 //
 // Writes <output>/png/<name>.png, <output>/resources/art/ArtData.h and
-// <output>/ArtData.cpp.
+// <output>/ArtData.cpp. Files given with --embed (the typefaces of the
+// look-and-feel) are embedded as they are, under <name>_<extension>.
 
 #include "Painters.h"
 
@@ -21,8 +23,9 @@ namespace
 {
 struct Item
 {
-    const char* name;
+    juce::String name;
     std::function<juce::Image()> paint;
+    juce::File rawFile {};   // embedded as it is instead of painted
 };
 
 //============================================================================== pedal faces (250 x 325)
@@ -147,14 +150,29 @@ int run (const juce::StringArray& args)
 {
     if (args.size() < 1)
     {
-        std::cerr << "usage: qn_artgen <output folder> [<regular.ttf> <bold.ttf> <condensed-bold.ttf>]\n";
+        std::cerr << "usage: qn_artgen <output folder> [--fonts <regular> <bold> <condensed-bold>] [--embed <name> <file>]...\n";
         return 2;
     }
     const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
-    if (args.size() >= 4)
-        Fonts::load (juce::File (args[1]), juce::File (args[2]), juce::File (args[3]));
-
     auto items = allItems();
+    for (int i = 1; i < args.size(); ++i)
+    {
+        if (args[i] == "--fonts" && i + 3 < args.size())
+        {
+            Fonts::load (juce::File (args[i + 1]), juce::File (args[i + 2]), juce::File (args[i + 3]));
+            i += 3;
+        }
+        else if (args[i] == "--embed" && i + 2 < args.size())
+        {
+            items.push_back ({ args[i + 1], {}, juce::File (args[i + 2]) });
+            i += 2;
+        }
+        else
+        {
+            std::cerr << "qn_artgen: unknown argument " << args[i] << "\n";
+            return 2;
+        }
+    }
     std::vector<juce::MemoryBlock> pngs (items.size());
     std::vector<juce::Point<int>> sizes (items.size());
 
@@ -164,6 +182,11 @@ int run (const juce::StringArray& args)
     auto worker = [&] {
         for (size_t i = next++; i < items.size(); i = next++)
         {
+            if (items[i].rawFile != juce::File())
+            {
+                items[i].rawFile.loadFileAsData (pngs[i]);
+                continue;
+            }
             auto image = items[i].paint();
             sizes[i] = { image.getWidth(), image.getHeight() };
             pngs[i] = encodePng (image);
@@ -190,8 +213,18 @@ int run (const juce::StringArray& args)
               "#pragma once\n\n"
               "extern \"C\"\n{\n";
     juce::String table;
+    auto symbolOf = [&] (size_t i) {
+        return items[i].name + "_" + (items[i].rawFile != juce::File() ? items[i].rawFile.getFileExtension().substring (1) : juce::String ("png"));
+    };
     for (size_t i = 0; i < items.size(); ++i)
-        header << "extern const unsigned char qn_art_" << items[i].name << "[];\n";
+    {
+        if (pngs[i].isEmpty())
+        {
+            std::cerr << "qn_artgen: nothing to embed for " << items[i].name << "\n";
+            return 1;
+        }
+        header << "extern const unsigned char qn_art_" << symbolOf (i) << "[];\n";
+    }
     header << "}\n\nnamespace QN::Art\n{\n";
     header << "struct Entry\n{\n    const char* name;\n    const unsigned char* data;\n    int size;\n    int width;\n    int height;\n};\n\n";
 
@@ -200,8 +233,8 @@ int run (const juce::StringArray& args)
 
     for (size_t i = 0; i < items.size(); ++i)
     {
-        const juce::String name (items[i].name);
-        const auto file = pngDir.getChildFile (name + ".png");
+        const juce::String name (symbolOf (i));
+        const auto file = items[i].rawFile != juce::File() ? items[i].rawFile : pngDir.getChildFile (items[i].name + ".png");
         if (! (file.existsAsFile() && file.getSize() == (juce::int64) pngs[i].getSize()
                && [&] { juce::MemoryBlock old; file.loadFileAsData (old); return old == pngs[i]; }()))
         {
@@ -212,8 +245,8 @@ int run (const juce::StringArray& args)
             }
         }
 
-        header << "inline const unsigned char* const " << name << "_png = qn_art_" << name << ";\n"
-               << "constexpr int " << name << "_pngSize = " << (int) pngs[i].getSize() << ";\n";
+        header << "inline const unsigned char* const " << name << " = qn_art_" << name << ";\n"
+               << "constexpr int " << name << "Size = " << (int) pngs[i].getSize() << ";\n";
 
         // The content hash makes the source text change with the picture, so
         // a compiler cache never reuses an object with stale image bytes.

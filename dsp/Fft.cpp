@@ -43,17 +43,17 @@ RealFft::RealFft (std::size_t size) : length (size)
     if (! isPowerOfTwo (size))
         throw std::invalid_argument ("RealFft: size must be a power of two");
 
-    // Planning with FFTW_MEASURE overwrites the arrays, so plan on scratch
-    // arrays; the plans are later executed on the caller's (equally aligned)
-    // arrays. Measured plans of one size are remembered by FFTW, so only the
-    // first transform of each size pays for the measurement.
+    // Plans are made with FFTW_ESTIMATE: instant, where measuring would cost
+    // seconds when a plug-in is first opened, for transforms only slightly
+    // faster. The plan is made on scratch arrays and executed later on the
+    // caller's (equally aligned) arrays.
     auto in = makeFftArray<float> (size);
     auto out = makeFftArray<std::complex<float>> (size / 2 + 1);
     const auto n = static_cast<int> (size);
 
     std::lock_guard<std::mutex> lock (plannerMutex());
-    forwardPlan = fftwf_plan_dft_r2c_1d (n, in.get(), reinterpret_cast<fftwf_complex*> (out.get()), FFTW_MEASURE);
-    inversePlan = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (out.get()), in.get(), FFTW_MEASURE);
+    forwardPlan = fftwf_plan_dft_r2c_1d (n, in.get(), reinterpret_cast<fftwf_complex*> (out.get()), FFTW_ESTIMATE);
+    inversePlan = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (out.get()), in.get(), FFTW_ESTIMATE);
 
     if (forwardPlan == nullptr || inversePlan == nullptr)
         throw std::runtime_error ("RealFft: FFTW could not plan the transform");

@@ -1,5 +1,7 @@
 #include "board/dsp/Convolver.h"
 
+#include "dsp/VectorOps.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -25,22 +27,6 @@ namespace
 
     void zero (float* p, std::size_t n) noexcept { std::fill (p, p + n, 0.0f); }
     void zero (Complex* p, std::size_t n) noexcept { std::fill (p, p + n, Complex {}); }
-
-    // s += a * b over n complex values, written on the real and imaginary parts
-    // so that the compiler vectorises it (std::complex's operator* handles
-    // infinities, which costs a call per product).
-    void addProduct (const Complex* a, const Complex* b, Complex* s, std::size_t n) noexcept
-    {
-        auto* pa = reinterpret_cast<const float*> (a);
-        auto* pb = reinterpret_cast<const float*> (b);
-        auto* ps = reinterpret_cast<float*> (s);
-        for (std::size_t k = 0; k < 2 * n; k += 2)
-        {
-            const float ar = pa[k], ai = pa[k + 1], br = pb[k], bi = pb[k + 1];
-            ps[k] += ar * br - ai * bi;
-            ps[k + 1] += ar * bi + ai * br;
-        }
-    }
 }
 
 //==============================================================================
@@ -112,7 +98,7 @@ void PartitionState::forwardStep (const float* input) noexcept
     for (int i = 0; i < P; ++i)
     {
         const auto h = static_cast<std::size_t> ((historyIndex + i) % P);
-        addProduct (history.get() + h * stride,
+        vecops::addProduct (history.get() + h * stride,
                     partitions.get() + static_cast<std::size_t> (i) * stride,
                     summed.get(), numBins);
     }
@@ -126,8 +112,7 @@ void PartitionState::inverseStep (float* output) noexcept
     std::memcpy (inverseWork.get(), summed.get(), numBins * sizeof (Complex));
     fft.inverse (inverseWork.get(), transformOutput.get());
 
-    for (std::size_t i = 0; i < N; ++i)
-        output[i] = transformOutput[i] + overlap[i];
+    vecops::add (transformOutput.get(), overlap.get(), output, N);
     std::memcpy (overlap.get(), transformOutput.get() + N, N * sizeof (float));
 
     historyIndex = (historyIndex <= 0 ? P : historyIndex) - 1;
@@ -182,9 +167,7 @@ void Segment::process (const float* x, float* accumulator) noexcept
         return;
     }
 
-    const float* current = outputBuffer.get() + counter * B;
-    for (std::size_t i = 0; i < B; ++i)
-        accumulator[i] += current[i];
+    vecops::add (accumulator, outputBuffer.get() + counter * B, accumulator, B);
 
     const float* input = x;
     if (D > 0)

@@ -2,12 +2,12 @@
 
 #include "dsp/VectorOps.h"
 
-#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 
 namespace QN
 {
@@ -46,9 +46,14 @@ PartitionState::PartitionState (std::size_t partitionSize)
 
 void PartitionState::loadImpulse (const float* ir, std::size_t n)
 {
-    P = static_cast<int> (std::ceil (static_cast<float> (n) / static_cast<float> (N)));
-    partitions = makeFftArray<Complex> (static_cast<std::size_t> (P) * stride);
-    history = makeFftArray<Complex> (static_cast<std::size_t> (P) * stride);
+    const auto count = static_cast<int> (std::ceil (static_cast<float> (n) / static_cast<float> (N)));
+    // Allocate before touching the state, so that a failed allocation leaves
+    // a consistent (if stale) segment behind.
+    auto newPartitions = makeFftArray<Complex> (static_cast<std::size_t> (count) * stride);
+    auto newHistory = makeFftArray<Complex> (static_cast<std::size_t> (count) * stride);
+    partitions = std::move (newPartitions);
+    history = std::move (newHistory);
+    P = count;
 
     // The transforms are unnormalised both ways; 1 / 2N on the partitions is
     // the only scaling anywhere.
@@ -253,6 +258,20 @@ Channel::Channel (std::size_t blockSize) : B (blockSize), accumulator (blockSize
 
 void Channel::loadIR (const float* ir, std::size_t length)
 {
+    try
+    {
+        distribute (ir, length);
+    }
+    catch (...)
+    {
+        // Half a response is worse than none: pass through until the next load.
+        unload();
+        throw;
+    }
+}
+
+void Channel::distribute (const float* ir, std::size_t length)
+{
     std::size_t used = 0;
     for (auto& segment : segments)
     {
@@ -316,21 +335,16 @@ void Channel::processBlock (float* io) noexcept
 //==============================================================================
 namespace
 {
-    // The two channel preparations of a load run side by side on a small pool
-    // shared by every convolver of the process.
-    juce::ThreadPool& preparationPool()
+    // The two channel preparations of a load run side by side, one task
+    // each. Loads are rare (a new sample rate or amp model), so a task per
+    // call costs nothing worth pooling threads for, and no worker outlives
+    // the call.
+    void runBothAndWait (const std::function<void()>& first, const std::function<void()>& second)
     {
-        static juce::ThreadPool pool (2);
-        return pool;
-    }
-
-    void runBothAndWait (std::function<void()> first, std::function<void()> second)
-    {
-        juce::WaitableEvent firstDone, secondDone;
-        preparationPool().addJob ([&] { first(); firstDone.signal(); });
-        preparationPool().addJob ([&] { second(); secondDone.signal(); });
-        firstDone.wait();
-        secondDone.wait();
+        auto a = std::async (std::launch::async, first);
+        auto b = std::async (std::launch::async, second);
+        a.get();
+        b.get();
     }
 }
 
@@ -355,10 +369,17 @@ void Convolver<2, float, 0>::takeFlag() noexcept
 void Convolver<2, float, 0>::load_IR (const float* ir, std::uint64_t length)
 {
     takeFlag();
+    // Released on every path: should a preparation fail (out of memory), the
+    // audio thread must not be locked out for good.
+    struct Release
+    {
+        Convolver& c;
+        ~Release() { c.releaseFlag(); }
+    } release { *this };
+
     const auto n = static_cast<std::size_t> (length);
     runBothAndWait ([this, ir, n] { channels[0].loadIR (ir, n); },
                     [this, ir, n] { channels[1].loadIR (ir, n); });
-    releaseFlag();
 }
 
 void Convolver<2, float, 0>::unloadImpulse()

@@ -91,6 +91,7 @@ namespace ConvolverDetail
         explicit Channel (std::size_t blockSize);
 
         void loadIR (const float* ir, std::size_t length);
+        void distribute (const float* ir, std::size_t length);
         void unload();
         void processBlock (float* io) noexcept;
 

@@ -1,3 +1,4 @@
+#include "board/dsp/ImpulseLoading.h"
 #include "board/dsp/MixWithRamp.h"
 #include "board/dsp/ReverbUnit.h"
 #include "board/dsp/ToneFilter.h"
@@ -6,6 +7,8 @@
 
 #include <cmath>
 #include <vector>
+
+#include "resources/impulses/Impulses.h"
 
 namespace
 {
@@ -192,5 +195,23 @@ TEST (ReverbUnit, BuiltInResponseIsRescaledToTheRate)
         const auto expected = fs == 48000.0 ? 140360u : fs == 96000.0 ? 280720u : 128956u;
         EXPECT_EQ (unit.getConvolver().impulseLength(), expected) << fs;
     }
+}
+} // namespace
+
+namespace
+{
+// The cabinets are used at their stored 241 samples at 48 kHz (equal rates
+// copy unchanged) and rescaled, rounded to the nearest sample, elsewhere.
+TEST (ImpulseLoading, CabinetLengthsFollowTheRate)
+{
+    const auto same = QN::loadAmpImpulse (QN::Impulses::cabinet[2], 48000, 48000);
+    ASSERT_EQ (same.size(), 241u);
+    for (std::size_t i = 0; i < same.size(); ++i)
+        ASSERT_EQ (same[i], QN::Impulses::cabinet[2][i]);
+
+    struct Case { double fs; std::size_t length; };
+    for (auto c : { Case { 44100, 221 }, Case { 96000, 482 }, Case { 8000, 40 }, Case { 384000, 1928 }, Case { 22050, 111 } })
+        EXPECT_EQ (QN::loadAmpImpulse (QN::Impulses::cabinet[0], 48000, c.fs).size(), c.length) << c.fs;
+    EXPECT_EQ (QN::rescaleSampleCount (140360, 48000, 44100), 128956u);
 }
 } // namespace

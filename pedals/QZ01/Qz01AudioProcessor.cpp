@@ -1,5 +1,7 @@
 #include "pedals/QZ01/Qz01AudioProcessor.h"
 
+#include "pedals/common/legacy/LegacyPedalState.h"
+
 Qz01AudioProcessor::Qz01AudioProcessor()
 {
     addPedalParameters ({
@@ -58,4 +60,11 @@ void Qz01AudioProcessor::processStereo (double* const* channels, std::size_t n)
 {
     stereoStage->process (channels, n);
     volumeGain.applyGainStereo (channels, n);
+}
+
+bool Qz01AudioProcessor::readState (juce::MemoryInputStream& stream)
+{
+    if (PedalProcessor::readState (stream))
+        return true;
+    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

@@ -15,6 +15,12 @@ public:
     /** Fuzz knob (0..1 normalised) to the drive law's x, 0.2 .. 0.76. */
     static double fuzzAmount (float normalised) noexcept { return (double) (normalised * 0.56f + 0.2f); }
 
+    /** Pedal type number (pedal chain, older state layout). */
+    static constexpr int pedalType = 1;
+
+    /** The host chunk, or else the older short state of this pedal. */
+    bool readState (juce::MemoryInputStream& stream) override;
+
 protected:
     void buildDsp (double sampleRate) override;
     void resetDsp() override;

@@ -1,5 +1,7 @@
 #include "pedals/QZ02/Qz02AudioProcessor.h"
 
+#include "pedals/common/legacy/LegacyPedalState.h"
+
 #include "pedals/QZ02/ToneDesign.h"
 
 Qz02AudioProcessor::Qz02AudioProcessor()
@@ -78,4 +80,11 @@ void Qz02AudioProcessor::processStereo (double* const* channels, std::size_t n)
     stereoStage->process (channels, n);
     stereoTone.process (channels, n);
     levelValue.applyGainStereo (channels, n);
+}
+
+bool Qz02AudioProcessor::readState (juce::MemoryInputStream& stream)
+{
+    if (PedalProcessor::readState (stream))
+        return true;
+    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

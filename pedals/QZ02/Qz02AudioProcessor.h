@@ -22,6 +22,12 @@ public:
     /** Length of a tone glide. */
     static constexpr double toneGlideMs = 50.0;
 
+    /** Pedal type number (pedal chain, older state layout). */
+    static constexpr int pedalType = 2;
+
+    /** The host chunk, or else the older short state of this pedal. */
+    bool readState (juce::MemoryInputStream& stream) override;
+
 protected:
     void buildDsp (double sampleRate) override;
     void resetDsp() override;

@@ -1,5 +1,7 @@
 #include "pedals/QZ04/Qz04AudioProcessor.h"
 
+#include "pedals/common/legacy/LegacyPedalState.h"
+
 #include <cmath>
 
 Qz04AudioProcessor::Qz04AudioProcessor()
@@ -68,4 +70,11 @@ void Qz04AudioProcessor::processMono (double* x, std::size_t n)
 void Qz04AudioProcessor::processStereo (double* const* channels, std::size_t n)
 {
     stereoCell->process (channels, n);
+}
+
+bool Qz04AudioProcessor::readState (juce::MemoryInputStream& stream)
+{
+    if (PedalProcessor::readState (stream))
+        return true;
+    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

@@ -17,6 +17,12 @@ public:
     /** Threshold knob (normalised) to a linear threshold: -5 dB .. -18 dB. */
     static double thresholdFor (float normalised) noexcept;
 
+    /** Pedal type number (pedal chain, older state layout). */
+    static constexpr int pedalType = 4;
+
+    /** The host chunk, or else the older short state of this pedal. */
+    bool readState (juce::MemoryInputStream& stream) override;
+
 protected:
     void buildDsp (double sampleRate) override;
     void resetDsp() override;

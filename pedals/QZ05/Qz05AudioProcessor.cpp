@@ -1,5 +1,7 @@
 #include "pedals/QZ05/Qz05AudioProcessor.h"
 
+#include "pedals/common/legacy/LegacyPedalState.h"
+
 #include <cmath>
 
 Qz05AudioProcessor::Qz05AudioProcessor()
@@ -62,4 +64,11 @@ void Qz05AudioProcessor::processMono (double* x, std::size_t n)
 void Qz05AudioProcessor::processStereo (double* const* channels, std::size_t n)
 {
     stereoEngine->process (channels, n);
+}
+
+bool Qz05AudioProcessor::readState (juce::MemoryInputStream& stream)
+{
+    if (PedalProcessor::readState (stream))
+        return true;
+    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

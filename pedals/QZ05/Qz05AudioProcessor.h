@@ -15,6 +15,12 @@ public:
     /** A knob (normalised) to its linear gain: 15 v^2 dB, so 0 to +15 dB. */
     static float knobGain (float normalised) noexcept;
 
+    /** Pedal type number (pedal chain, older state layout). */
+    static constexpr int pedalType = 5;
+
+    /** The host chunk, or else the older short state of this pedal. */
+    bool readState (juce::MemoryInputStream& stream) override;
+
 protected:
     void buildDsp (double sampleRate) override;
     void resetDsp() override;

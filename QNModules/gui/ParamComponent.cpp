@@ -99,6 +99,9 @@ ParamComponent::Popup::Popup (Parameter* parameterToUse, juce::Component* ownerC
     setOpaque (false);
     setEditable (false, false, true);
     setWantsKeyboardFocus (false);
+    // The label is sized to its text plus 10 pixels; a border of 3 on each
+    // side keeps the text from being cut by a rounding pixel.
+    setBorderSize ({ 1, 3, 1, 3 });
     setLookAndFeel (&lookAndFeel.get());
     if (parentComponent != nullptr)
         parentComponent->addChildComponent (this);

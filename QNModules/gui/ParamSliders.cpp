@@ -219,7 +219,8 @@ void ParamFader::paint (juce::Graphics& g)
 ParamBox::ParamBox (Parameter* p, bool text, bool bar, int mode, juce::Colour colour)
     : ParamSlider (p), showText (text), showBar (bar), barMode (mode), textColour (colour)
 {
-    setSliderStyle (juce::Slider::LinearBarVertical);
+    // Painted by the box itself; JUCE's bar styles need a text box of their own.
+    setSliderStyle (juce::Slider::LinearHorizontal);
     valueLabel = std::make_unique<juce::Label>();
     valueLabel->setLookAndFeel (&popupLookAndFeel.get());
     valueLabel->setJustificationType (juce::Justification::centred);

@@ -64,28 +64,38 @@ bool SpinIirFilterBase<T, N>::processChannels (T* const* channels, std::uint64_t
     if (flag.exchange (1, std::memory_order_acq_rel) != 0)
         return false;
 
+    // Section by section over the whole block, all channels in the same
+    // loop: each channel's recursion is a chain of dependent multiply-adds,
+    // so running the channels side by side keeps the multipliers busy.
     const auto count = numSections;
-    for (int c = 0; c < N; ++c)
+    for (std::uint64_t k = 0; k < count; ++k)
     {
-        T* x = channels[c];
-        State* state = states[(std::size_t) c].data();
-
-        for (std::uint64_t k = 0; k < count; ++k)
+        const Taps t = taps[(std::size_t) k];
+        T z1[N], z2[N];
+        T* x[N];
+        for (int c = 0; c < N; ++c)
         {
-            const Taps t = taps[(std::size_t) k];
-            T z1 = state[k].z1, z2 = state[k].z2;
+            z1[c] = states[(std::size_t) c][(std::size_t) k].z1;
+            z2[c] = states[(std::size_t) c][(std::size_t) k].z2;
+            x[c] = channels[c];
+        }
 
-            for (std::uint64_t i = 0; i < n; ++i)
+        for (std::uint64_t i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < N; ++c)
             {
-                const T in = x[i];
-                const T out = t.b0 * in + z1;
-                z1 = t.b1 * in - t.a1 * out + z2;
-                z2 = t.b2 * in - t.a2 * out;
-                x[i] = out;
+                const T in = x[c][i];
+                const T out = t.b0 * in + z1[c];
+                z1[c] = t.b1 * in - t.a1 * out + z2[c];
+                z2[c] = t.b2 * in - t.a2 * out;
+                x[c][i] = out;
             }
+        }
 
-            state[k].z1 = z1;
-            state[k].z2 = z2;
+        for (int c = 0; c < N; ++c)
+        {
+            states[(std::size_t) c][(std::size_t) k].z1 = z1[c];
+            states[(std::size_t) c][(std::size_t) k].z2 = z2[c];
         }
     }
 

@@ -69,6 +69,9 @@ AmpModel::AmpModel (double rate)
       firstCompressor (rate),
       secondCompressor (rate)
 {
+    // The equaliser gets its three sections now, flat, so that no later
+    // preparation (which may run while audio flows) ever resizes it.
+    equaliser.setSections (std::vector<BiquadCoefficients> (3), 0);
 }
 
 float AmpModel::decibelsToGain (float dB) noexcept

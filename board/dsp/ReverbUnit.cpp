@@ -23,9 +23,12 @@ void ReverbUnit::loadBuiltInImpulse (double sampleRate)
 
 void ReverbUnit::process (float* const* send, std::uint64_t n) noexcept
 {
+    // The record is only read here; giving it back at once keeps a setting
+    // thread from spinning for the length of a convolution.
     const auto& record = switchValue.acquire();
     const bool on = record.on;
     switchRamp.setTarget (on ? 1.0f : 0.0f, record.rampSamples);
+    switchValue.release();
 
     if (on || switchRamp.isRunning())
     {
@@ -39,8 +42,6 @@ void ReverbUnit::process (float* const* send, std::uint64_t n) noexcept
         if (! on && ! switchRamp.isRunning())
             convolver.reset();
     }
-
-    switchValue.release();
 }
 
 void ReverbUnit::reset() noexcept

@@ -61,6 +61,8 @@ struct AmpCase
     std::size_t block;
 };
 
+void PrintTo (const AmpCase& c, std::ostream* os) { *os << c.fs << " Hz, model " << c.model << ", blocks of " << c.block; }
+
 class AmpModelReference : public testing::TestWithParam<AmpCase>
 {
 };

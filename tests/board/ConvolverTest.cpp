@@ -102,6 +102,12 @@ struct ConvolutionCase
     std::size_t maxHostBlock;
 };
 
+void PrintTo (const ConvolutionCase& c, std::ostream* os)
+{
+    *os << "B " << c.blockSize << ", response " << (c.irLength == SIZE_MAX ? std::string ("reverb") : std::to_string (c.irLength))
+        << ", host blocks up to " << c.maxHostBlock;
+}
+
 class ConvolverMatchesDirectConvolution : public testing::TestWithParam<ConvolutionCase>
 {
 };

@@ -24,6 +24,8 @@ struct GateCase
     std::size_t block;
 };
 
+void PrintTo (const GateCase& c, std::ostream* os) { *os << c.fs << " Hz, blocks of " << c.block; }
+
 class NoiseGateReference : public testing::TestWithParam<GateCase>
 {
 };

@@ -150,6 +150,8 @@ juce::Image pedalFace (const FaceSpec& spec, int factor)
     g.addTransform (juce::AffineTransform::scale ((float) factor));
 
     const float W = spec.width, H = spec.height;
+    if (! spec.background.isTransparent())
+        g.fillAll (spec.background);
     const auto outline = enclosureOutline (W, H, 1.0f);
     const auto area = outline.getBounds();
     drawBodyFinish (g, outline, area, spec.bodyTop, spec.bodyBottom, spec.seed);

@@ -31,20 +31,32 @@ struct Item
 //============================================================================== pedal faces (250 x 325)
 using C = FaceControl;
 
-FaceSpec boardBuildFace (juce::String name, juce::String kind, juce::uint32 top, juce::uint32 bottom, juce::uint32 ink,
-                         juce::uint32 accent, int motif, std::vector<FaceControl> controls)
+/** A face of the board build (250 x 325, transparent round the enclosure) or
+    of a single-pedal plug-in (313 x 370, larger controls, filling the whole
+    content area). */
+FaceSpec makeFace (juce::String name, juce::String kind, juce::uint32 top, juce::uint32 bottom, juce::uint32 ink,
+                   juce::uint32 accent, int motif, std::vector<FaceControl> controls, bool single)
 {
     FaceSpec s;
     s.name = name; s.kind = kind;
     s.bodyTop = juce::Colour (top); s.bodyBottom = juce::Colour (bottom);
     s.ink = juce::Colour (ink); s.accent = juce::Colour (accent);
     s.motif = motif;
-    s.seed = 0x51ed270bu + (juce::uint32) motif * 7919u;
-    s.width = 250.0f; s.height = 325.0f;
-    s.knobSize = 43.0f; s.footswitchWidth = 72.0f; s.footswitchHeight = 80.0f;
-    s.toggleWidth = 19.0f; s.toggleHeight = 28.0f;
+    s.seed = 0x51ed270bu + (juce::uint32) motif * 7919u + (single ? 104729u : 0u);
+    const float k = single ? 54.0f / 43.0f : 1.0f;
+    s.width = single ? 313.0f : 250.0f;
+    s.height = single ? 370.0f : 325.0f;
+    s.knobSize = 43.0f * k; s.footswitchWidth = 72.0f * k; s.footswitchHeight = 80.0f * k;
+    s.toggleWidth = single ? 24.0f : 19.0f; s.toggleHeight = single ? 35.0f : 28.0f;
+    s.background = single ? juce::Colour (0xff1b1c1f) : juce::Colours::transparentBlack;
     s.controls = std::move (controls);
     return s;
+}
+
+FaceSpec boardBuildFace (juce::String name, juce::String kind, juce::uint32 top, juce::uint32 bottom, juce::uint32 ink,
+                         juce::uint32 accent, int motif, std::vector<FaceControl> controls)
+{
+    return makeFace (name, kind, top, bottom, ink, accent, motif, std::move (controls), false);
 }
 
 std::vector<FaceSpec> boardBuildFaces()
@@ -78,6 +90,40 @@ std::vector<FaceSpec> boardBuildFaces()
                           { C::knob, 103, 120, "Mix" }, { C::footswitch, 39, 189, "Mode" },
                           { C::modeLed, 43, 163, "", "Mono", "Stereo" }, { C::toggle, 115, 187, "Sync" },
                           { C::footswitch, 165, 189, "" }, { C::led, 115, 17, "" } }),
+    };
+}
+
+std::vector<FaceSpec> singleBuildFaces()
+{
+    auto single = [] (juce::String name, juce::String kind, juce::uint32 top, juce::uint32 bottom, juce::uint32 ink,
+                      juce::uint32 accent, int motif, std::vector<FaceControl> controls) {
+        return makeFace (name, kind, top, bottom, ink, accent, motif, std::move (controls), true);
+    };
+    return {
+        single ("Grizzet", "Fuzz", 0xffb3261e, 0xff741310, 0xfff6ecd8, 0xffffd27a, 0,
+                { { C::knob, 67, 52, "Volume" }, { C::knob, 195, 52, "Fuzz" }, { C::footswitch, 127, 217, "" }, { C::led, 144, 15, "" } }),
+        single ("Verdoon", "Overdrive", 0xff3f9c5a, 0xff1c6234, 0xfff4f1e6, 0xffc9f5b0, 1,
+                { { C::knob, 51, 52, "Level" }, { C::knob, 131, 52, "Tone" }, { C::knob, 211, 52, "Gain" },
+                  { C::footswitch, 127, 215, "" }, { C::led, 144, 10, "" } }),
+        single ("Warbelle", "Chorus / Vibrato", 0xff86cfe0, 0xff3a88a8, 0xff0f2a40, 0xffffffff, 2,
+                { { C::knob, 67, 52, "Speed" }, { C::knob, 195, 52, "Depth" }, { C::footswitch, 49, 217, "Mode" },
+                  { C::modeLed, 54, 194, "", "Vibrato", "Chorus" }, { C::toggle, 145, 63, "Sync" },
+                  { C::footswitch, 206, 217, "" }, { C::led, 144, 15, "" } }),
+        single ("Clampra", "Optical Compressor", 0xfff1ead6, 0xffc9bd9c, 0xff1b1b1b, 0xffb0392f, 3,
+                { { C::knob, 67, 57, "Output" }, { C::knob, 195, 57, "Threshold" }, { C::footswitch, 127, 217, "" }, { C::led, 144, 16, "" } }),
+        single ("Brillix", "Enhancer", 0xfff2c230, 0xffc08616, 0xff1a1408, 0xfffff5c0, 4,
+                { { C::knob, 67, 52, "Lo Contour" }, { C::knob, 195, 52, "Process" }, { C::footswitch, 127, 217, "" }, { C::led, 144, 16, "" } }),
+        single ("Swirlo", "Phase Vibe", 0xff6a3ea8, 0xff371c68, 0xfff3eaff, 0xffe0b0ff, 5,
+                { { C::knob, 67, 52, "Speed" }, { C::knob, 195, 52, "Intensity" }, { C::toggle, 145, 63, "Sync" },
+                  { C::footswitch, 127, 217, "" }, { C::led, 144, 13, "" } }),
+        single ("Pulsane", "Tremolo / Auto-Pan", 0xfff07f2a, 0xffb04a0c, 0xff1c0e05, 0xffffe0b0, 6,
+                { { C::knob, 67, 52, "Speed" }, { C::knob, 195, 52, "Depth" }, { C::footswitch, 49, 217, "Mode" },
+                  { C::modeLed, 54, 194, "", "Mono", "Stereo" }, { C::toggle, 145, 62, "Sync" },
+                  { C::footswitch, 206, 217, "" }, { C::led, 144, 13, "" } }),
+        single ("Echolan", "Delay", 0xffbcc3cb, 0xff78808a, 0xff0e1d33, 0xffffffff, 7,
+                { { C::knob, 42, 42, "Time 1" }, { C::knob, 130, 42, "Time 2" }, { C::knob, 218, 42, "Repeat" },
+                  { C::knob, 130, 133, "Mix" }, { C::footswitch, 49, 220, "Mode" }, { C::modeLed, 54, 187, "", "Mono", "Stereo" },
+                  { C::toggle, 145, 217, "Sync" }, { C::footswitch, 207, 220, "" }, { C::led, 144, 5, "" } }),
     };
 }
 
@@ -125,6 +171,10 @@ std::vector<Item> allItems()
     auto faces = boardBuildFaces();
     for (size_t i = 0; i < faces.size(); ++i)
         items.push_back ({ faceNames[i], [spec = faces[i]] { return pedalFace (spec, 3); } });
+    auto singles = singleBuildFaces();
+    for (size_t i = 0; i < singles.size(); ++i)
+        items.push_back ({ juce::String ("single") + juce::String (faceNames[i]).replace ("face", "Face"),
+                           [spec = singles[i]] { return pedalFace (spec, 3); } });
     return items;
 }
 

@@ -70,6 +70,7 @@ struct FaceSpec
     juce::Colour accent;        ///< motif colour
     int motif;                  ///< 0..7: decorative line drawn behind the name
     uint32_t seed;              ///< sparkle pattern
+    juce::Colour background;    ///< fills the corners round the enclosure (transparent in the board)
     float width, height;        ///< logical size of the face
     float knobSize, footswitchWidth, footswitchHeight, toggleWidth, toggleHeight;
     std::vector<FaceControl> controls;

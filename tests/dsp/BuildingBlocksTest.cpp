@@ -149,6 +149,16 @@ TEST (LinearRamp, EdgeCases)
             EXPECT_NEAR (out[i], ideal[(std::size_t) i], 1e-12);
         EXPECT_EQ (out[3], -1.0);   // last sample of a ramp is exactly the target
     }
+    // Length 1 reaches the target on the first sample.
+    {
+        LinearRamp<float> r (0.0f);
+        r.setTarget (5.0f, 1);
+        float out[3];
+        r.fill (out, 3);
+        EXPECT_EQ (out[0], 5.0f);
+        EXPECT_EQ (out[2], 5.0f);
+        EXPECT_FALSE (r.isRunning());
+    }
     // A NaN target counts as new.
     {
         LinearRamp<double> r (0.0);

@@ -118,3 +118,32 @@ TEST (RealtimeValue, PublishWithStartsFromTheLastPublishedRecord)
     EXPECT_EQ (read->sequence, 9);
     EXPECT_EQ (read->padding[0], 42.0);
 }
+
+TEST (RealtimeValue, DestructionWaitsUntilTheAudioThreadGivesTheRecordBack)
+{
+    auto* value = new RealtimeValue<Record> (makeRecord (0, 3));
+    std::atomic<bool> holding { false }, destroyed { false }, letGo { false };
+
+    std::thread audio ([&] {
+        const Record& r = value->acquire();
+        holding = true;
+        while (! letGo.load())
+            std::this_thread::yield();
+        EXPECT_TRUE (consistent (r));   // still alive while held
+        value->release();
+    });
+
+    while (! holding.load())
+        std::this_thread::yield();
+    std::thread owner ([&] {
+        delete value;
+        destroyed = true;
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_FALSE (destroyed.load());
+    letGo = true;
+    audio.join();
+    owner.join();
+    EXPECT_TRUE (destroyed.load());
+}

@@ -79,6 +79,7 @@ void PartitionState::freeSpectra()
     history.reset();
     P = 0;
     historyIndex = 0;
+    nextPartition = 0;
 }
 
 void PartitionState::clearRunningState() noexcept
@@ -91,6 +92,7 @@ void PartitionState::clearRunningState() noexcept
     // play out the old sum once.
     zero (summed.get(), numBins);
     historyIndex = 0;
+    nextPartition = P;
 }
 
 void PartitionState::forwardStep (const float* input) noexcept
@@ -100,17 +102,31 @@ void PartitionState::forwardStep (const float* input) noexcept
     fft.forward (transformInput.get(), newest);
 
     zero (summed.get(), numBins);
-    for (int i = 0; i < P; ++i)
+    nextPartition = 0;
+    accumulate (1);
+}
+
+void PartitionState::accumulate (int count) noexcept
+{
+    // Partition i meets the input spectrum of i periods ago. Only partition 0
+    // needs this period's transform; the others use spectra that stay put
+    // until the next forward step, so their products may be summed on any
+    // block before the inverse step, which spreads a long segment's work.
+    const int end = std::min (P, nextPartition + count);
+    for (int i = nextPartition; i < end; ++i)
     {
         const auto h = static_cast<std::size_t> ((historyIndex + i) % P);
         vecops::addProduct (history.get() + h * stride,
-                    partitions.get() + static_cast<std::size_t> (i) * stride,
-                    summed.get(), numBins);
+                            partitions.get() + static_cast<std::size_t> (i) * stride,
+                            summed.get(), numBins);
     }
+    nextPartition = std::max (nextPartition, end);
 }
 
 void PartitionState::inverseStep (float* output) noexcept
 {
+    accumulate (P);
+
     // FFTW's inverse real transform uses its input as work space; keep the
     // sum intact for the segments that run their inverse step twice between
     // two forward steps (never in the fixed plan, but cheap to guarantee).
@@ -139,6 +155,7 @@ void PartitionState::copyRunningStateFrom (const PartitionState& source) noexcep
     std::memcpy (overlap.get(), source.overlap.get(), N * sizeof (float));
     std::memcpy (summed.get(), source.summed.get(), numBins * sizeof (Complex));
     historyIndex = 0;
+    nextPartition = std::min (source.nextPartition, P);
 }
 
 //==============================================================================
@@ -204,6 +221,17 @@ void Segment::process (const float* x, float* accumulator) noexcept
         state.forwardStep (workBuffer.get());
     else if (counter == inverseIndex)
         state.inverseStep (workBuffer.get());
+    else if (counter > forwardIndex && counter < inverseIndex)
+        state.accumulate (partitionsPerBlock);
+}
+
+void Segment::loadPartitions (const float* ir, std::size_t n)
+{
+    state.loadImpulse (ir, n);
+    // Spread the products of partitions 1 .. P-1 evenly over the blocks
+    // between the forward and the inverse transform.
+    const auto gap = inverseIndex > forwardIndex + 1 ? static_cast<int> (inverseIndex - forwardIndex - 1) : 0;
+    partitionsPerBlock = gap > 0 ? std::max (1, (state.P - 1 + gap - 1) / gap) : state.P;
 }
 
 void Segment::clearRunningState() noexcept
@@ -286,7 +314,7 @@ void Channel::distribute (const float* ir, std::size_t length)
             else
             {
                 s.active = true;
-                s.state.loadImpulse (ir + used, length - used);
+                s.loadPartitions (ir + used, length - used);
                 s.clearRunningState();
             }
             break;
@@ -296,7 +324,7 @@ void Channel::distribute (const float* ir, std::size_t length)
         if (taken > 0)
         {
             s.active = true;
-            s.state.loadImpulse (ir + used, taken);
+            s.loadPartitions (ir + used, taken);
             s.clearRunningState();
         }
         else

@@ -41,9 +41,12 @@ namespace ConvolverDetail
         void freeSpectra();
         void clearRunningState() noexcept;
 
-        /** Transforms N input samples into the newest history slot and sums
-            the products of history and partition spectra. */
+        /** Transforms N input samples into the newest history slot and starts
+            the sum of the products of history and partition spectra (the
+            rest follows through accumulate, at the latest in inverseStep). */
         void forwardStep (const float* input) noexcept;
+        /** Adds the products of up to `count` more partitions to the sum. */
+        void accumulate (int count) noexcept;
         /** Turns the summed spectrum into N output samples (overlap-add). */
         void inverseStep (float* output) noexcept;
 
@@ -61,6 +64,7 @@ namespace ConvolverDetail
         FftArray<Complex> history;       // P spectra
         int P = 0;
         int historyIndex = 0;
+        int nextPartition = 0; // partitions [0, nextPartition) are in the sum
     };
 
     struct Segment
@@ -68,6 +72,7 @@ namespace ConvolverDetail
         Segment (std::size_t blockSize, std::size_t partitionSize, std::size_t inputDelay, int budget);
 
         void process (const float* x, float* accumulator) noexcept;
+        void loadPartitions (const float* ir, std::size_t n);
         void clearRunningState() noexcept;
         void copyRunningStateFrom (const Segment& source) noexcept;
 
@@ -82,6 +87,7 @@ namespace ConvolverDetail
         FftArray<float> workBuffer;   // input of the period being transformed, later its result
         std::vector<float> scratch;   // B
         std::size_t counter = 0;
+        int partitionsPerBlock = 1; // products summed on each block between the two transforms
         bool active = false;
         int budget;
     };

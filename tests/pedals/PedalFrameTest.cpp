@@ -224,6 +224,15 @@ TEST_P (PedalFrameTest, ExtremeSettingsAndRatesStayFinite)
                     for (int i = 0; i < 1024; ++i)
                         ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
             }
+            // Every filter is stable: after the input stops the output dies away.
+            float last = 0.0f;
+            for (int b = 0; b * 1024 < (int) fs; ++b)
+            {
+                buffer.clear();
+                pedal->process (buffer, midi);
+                last = buffer.getMagnitude (0, 1024);
+            }
+            EXPECT_LT (last, 1e-3f);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "pedals/common/PedalProcessor.h"
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct PedalRow
 };
 
 std::vector<PedalRow>& registry();
+
+/** Test names and failure messages show the pedal's code. */
+inline void PrintTo (const PedalRow& row, std::ostream* os) { *os << row.code; }
 
 /** Adds a pedal to the frame suite (use at namespace scope in the pedal's test file). */
 struct Registration

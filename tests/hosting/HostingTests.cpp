@@ -1,0 +1,491 @@
+// The test host: every built product, as VST3 bundle and VST2 .so, loaded through JUCE's
+// hosting classes the way a DAW loads it (headless): identity, parameters, audio at many
+// sample rates and block sizes, the output guard, channel layouts, the state round trip,
+// and unreadable state chunks fed through the real VST3 and VST2 entry points.
+#include "QNModules/core/ProductIdentity.h"
+#include "tests/support/TestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Hosted
+{
+    std::string target, format, name, code, kind, processorClass, binary;
+
+    bool isVst3() const { return format == "VST3"; }
+    bool isPassThrough() const { return processorClass.find ("PassThrough") != std::string::npos; }
+    juce::String path() const
+    {
+        const juce::File so { juce::String (binary) };
+        // VST3: <bundle>.vst3/Contents/<arch>-linux/<name>.so -> pass the bundle folder
+        return isVst3() ? so.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()
+                        : so.getFullPathName();
+    }
+};
+
+std::vector<Hosted> readTable()
+{
+    std::vector<Hosted> rows;
+    std::ifstream in (QN_HOSTED_PLUGINS_FILE);
+    std::string line;
+    while (std::getline (in, line))
+    {
+        std::vector<std::string> f;
+        size_t start = 0;
+        for (;;)
+        {
+            const auto bar = line.find ('|', start);
+            f.push_back (line.substr (start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        if (f.size() == 7)
+            rows.push_back ({ f[0], f[1], f[2], f[3], f[4], f[5], f[6] });
+    }
+    return rows;
+}
+
+std::unique_ptr<juce::AudioPluginFormat> makeFormat (const Hosted& h)
+{
+    if (h.isVst3())
+        return std::make_unique<juce::VST3PluginFormat>();
+    return std::make_unique<juce::VSTPluginFormat>();
+}
+
+juce::AudioProcessor::BusesLayout layoutOf (int in, int out)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (in));
+    l.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (out));
+    return l;
+}
+
+/** Our chunk ("VC2!", length, XML, zero byte) inside a hosted state of either format. */
+juce::MemoryBlock findOurChunk (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    for (size_t i = 0; i + 9 <= size; ++i)
+        if (std::memcmp (bytes + i, "VC2!", 4) == 0)
+        {
+            const auto n = juce::ByteOrder::littleEndianInt (bytes + i + 4);
+            if (i + 9 + n <= size)
+                return juce::MemoryBlock (bytes + i, 9 + n);
+        }
+    return {};
+}
+
+juce::String chunkText (const juce::MemoryBlock& chunk)
+{
+    if (chunk.getSize() < 9)
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8,
+                                   (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (chunk.getData()) + 4));
+}
+
+juce::MemoryBlock chunkFromText (const juce::String& xml)
+{
+    juce::MemoryBlock m;
+    juce::MemoryOutputStream out (m, false);
+    out.write ("VC2!", 4);
+    const auto* utf8 = xml.toRawUTF8();
+    const auto n = (juce::uint32) std::strlen (utf8);
+    out.writeInt ((int) n);
+    out.write (utf8, n);
+    out.writeByte (0);
+    return m;
+}
+
+/** The component state (VST3: IComponent) inside a hosted VST3 state. */
+juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& hostState)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr)
+        return {};
+    auto* component = xml->getChildByName ("IComponent");
+    juce::MemoryBlock m;
+    if (component == nullptr || ! m.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    return m;
+}
+
+class HostedPlugin : public ::testing::TestWithParam<Hosted>
+{
+protected:
+    const Hosted& h() const { return GetParam(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
+    {
+        auto format = makeFormat (h());
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, h().path());
+        if (types.size() != 1)
+        {
+            ADD_FAILURE() << "found " << types.size() << " plug-in types in " << h().path();
+            return nullptr;
+        }
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (*types[0], rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    /** Gives every parameter a legal, non-default value. VST3: read back through the plug-in's
+        texts, because the host keeps the value it set rather than the plug-in's snapped one;
+        VST2: the host reads the plug-in's value back. */
+    void setSomeValues (juce::AudioPluginInstance& p, float where)
+    {
+        for (auto* param : p.getParameters())
+        {
+            if (param->getName (100) == "Bypass")
+                continue; // the VST3 wrapper's own bypass parameter
+            if (h().isVst3())
+                param->setValueNotifyingHost (param->getValueForText (param->getText (where, 100)));
+            else
+                param->setValueNotifyingHost (where);
+        }
+    }
+
+    /** Our own chunk, as the plug-in wrote it for this format's host. */
+    juce::MemoryBlock ourChunkOf (juce::AudioPluginInstance& p)
+    {
+        juce::MemoryBlock raw;
+        if (h().isVst3())
+        {
+            juce::MemoryBlock host;
+            p.getStateInformation (host);
+            raw = vst3ComponentState (host);
+        }
+        else
+        {
+            juce::VSTPluginFormat::getChunkData (&p, raw, false);
+        }
+        return findOurChunk (raw.getData(), raw.getSize());
+    }
+
+    static juce::MemoryBlock stateOf (juce::AudioPluginInstance& p)
+    {
+        juce::MemoryBlock m;
+        p.getStateInformation (m);
+        return m;
+    }
+
+    /** Feeds a raw state chunk through the format's real entry point. */
+    void inject (juce::AudioPluginInstance& p, const juce::MemoryBlock& chunk)
+    {
+        if (! h().isVst3())
+        {
+            // VST2: effSetChunk with the raw data (what a host does with a stored bank chunk)
+            juce::VSTPluginFormat::setChunkData (&p, chunk.getData(), (int) chunk.getSize(), false);
+            return;
+        }
+        // VST3: IComponent::setState with the VST2-compatible framing that the wrapper writes
+        // (VstW header, fxBank header) followed by the chunk, as stored by a DAW.
+        const auto valid = stateOf (p);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize());
+        ASSERT_NE (xml, nullptr);
+        auto* component = xml->getChildByName ("IComponent");
+        ASSERT_NE (component, nullptr);
+        juce::MemoryBlock componentState;
+        ASSERT_TRUE (componentState.fromBase64Encoding (component->getAllSubText()));
+        juce::ignoreUnused (xml);
+        ASSERT_GE (componentState.getSize(), 176u);
+        ASSERT_EQ (std::memcmp (componentState.getData(), "VstW", 4), 0);
+
+        juce::MemoryBlock framed (componentState.getData(), 176);
+        auto* header = static_cast<char*> (framed.getData());
+        auto putBigEndian = [] (char* where, juce::uint32 v) {
+            for (int i = 0; i < 4; ++i)
+                where[i] = (char) (v >> (24 - 8 * i));
+        };
+        putBigEndian (header + 16 + 4, (juce::uint32) (160 - 8 + chunk.getSize())); // fxBank byteSize
+        putBigEndian (header + 16 + 156, (juce::uint32) chunk.getSize());        // content size
+        framed.append (chunk.getData(), chunk.getSize());
+
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (framed.toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (state, hostState);
+        p.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
+
+    /** Runs blocks of the given size through the plug-in; returns false on a non-finite or runaway sample. */
+    static void processBlocks (juce::AudioPluginInstance& p, double rate, int blockSize, int numBlocks,
+                               int numIn, int numOut, bool expectIdentity)
+    {
+        const int channels = juce::jmax (numIn, numOut);
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            buffer.clear();
+            for (int ch = 0; ch < numIn; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, 0.5f * (float) std::sin (phase + 0.013 * i + ch));
+            juce::AudioBuffer<float> input;
+            input.makeCopyOf (buffer);
+            phase += 0.013 * blockSize;
+
+            p.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < numOut; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float y = buffer.getSample (ch, i);
+                    ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= 1000.0f)
+                        << "rate " << rate << " block " << blockSize << " ch " << ch << " i " << i;
+                    if (expectIdentity)
+                    {
+                        const float x = input.getSample (numIn == 1 ? 0 : ch, i);
+                        ASSERT_NEAR (y, x, 1e-6f) << "rate " << rate << " block " << blockSize << " ch " << ch << " i " << i;
+                    }
+                }
+        }
+    }
+};
+
+juce::StringArray parameterNames (juce::AudioPluginInstance& p)
+{
+    juce::StringArray names;
+    for (auto* param : p.getParameters())
+        names.add (param->getName (100));
+    return names;
+}
+} // namespace
+
+//==============================================================================
+TEST_P (HostedPlugin, LoadsWithItsIdentity)
+{
+    auto format = makeFormat (h());
+    juce::OwnedArray<juce::PluginDescription> types;
+    format->findAllTypesForFile (types, h().path());
+    ASSERT_EQ (types.size(), 1);
+    const auto& d = *types[0];
+    EXPECT_EQ (d.name, juce::String (h().name));
+    EXPECT_EQ (d.descriptiveName, juce::String (h().name));
+    EXPECT_EQ (d.manufacturerName, "Vorn Sound");
+    EXPECT_TRUE (d.version == "1.5.0" || d.version == "1.5.0.0") << d.version; // VST2 hosts show four parts
+    EXPECT_FALSE (d.isInstrument);
+    if (! h().isVst3())
+        EXPECT_EQ ((juce::uint32) d.uniqueId, QN::fourCharCode (h().code.c_str())); // VST2 id = product code
+
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getName(), juce::String (h().name));
+    EXPECT_LE (p->getNumPrograms(), 1); // the VST3 host hides a single program
+    EXPECT_FALSE (p->acceptsMidi());
+
+    // parameters: named, unique identifiers, texts for every value
+    const auto names = parameterNames (*p);
+    EXPECT_GT (names.size(), 0);
+    juce::StringArray ids;
+    for (auto* param : p->getParameters())
+    {
+        EXPECT_TRUE (param->getName (100).isNotEmpty());
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            ids.addIfNotAlreadyThere (withId->getParameterID());
+        EXPECT_TRUE (param->getCurrentValueAsText().isNotEmpty()) << param->getName (100);
+    }
+    EXPECT_EQ (ids.size(), names.size());
+    if (h().isPassThrough())
+    {
+        EXPECT_EQ (names[0], "Power");
+        EXPECT_EQ (names[1], "Volume");
+        EXPECT_EQ (p->getParameters()[0]->getCurrentValueAsText(), "On");
+        EXPECT_EQ (p->getParameters()[1]->getCurrentValueAsText(), "0.0 dB");
+    }
+
+    // the decimal 64-bit identifier of the product in the chunk
+    const auto text = chunkText (ourChunkOf (*p));
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr) << text;
+    EXPECT_EQ (xml->getTagName(), "chunk");
+    EXPECT_EQ (xml->getStringAttribute ("plugid"),
+               juce::String ((juce::uint64) QN::makeIdentifier ("Vrnq", h().code.c_str())));
+    EXPECT_EQ (xml->getStringAttribute ("plugver"), "66816");
+    EXPECT_EQ (xml->getStringAttribute ("version"), "1.0");
+}
+
+TEST_P (HostedPlugin, ProcessesAtEveryRateAndBlockSize)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    ASSERT_TRUE (p->setBusesLayout (layoutOf (2, 2)));
+    for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+        for (int block : { 1, 17, 64, 441, 1024, 1025, 2500, 4096 })
+        {
+            p->prepareToPlay (rate, block);
+            processBlocks (*p, rate, block, 3, 2, 2, h().isPassThrough());
+            if (HasFatalFailure())
+                return;
+            p->releaseResources();
+        }
+}
+
+TEST_P (HostedPlugin, OutputGuardSilencesRunawayBlocks)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    ASSERT_TRUE (p->setBusesLayout (layoutOf (2, 2)));
+    const int block = 3000; // split into sub-blocks inside
+    p->prepareToPlay (48000.0, block);
+    juce::MidiBuffer midi;
+
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 5000.0f, -1.0e6f })
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (ch, i, 0.25f);
+        buffer.setSample (1, 2100, bad);
+        p->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)) && std::abs (buffer.getSample (ch, i)) <= 1000.0f)
+                    << "bad " << bad << " ch " << ch << " i " << i;
+        if (h().isPassThrough())
+            EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f) << "the whole block is cleared";
+
+        // audio after it is clean
+        processBlocks (*p, 48000.0, block, 2, 2, 2, h().isPassThrough());
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_P (HostedPlugin, ChannelLayouts)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    const bool board = h().kind == "board";
+    struct Case { int in, out; bool supported; };
+    const std::vector<Case> cases = board
+        ? std::vector<Case> { { 2, 2, true }, { 1, 2, true }, { 1, 1, false }, { 2, 1, false } }
+        : std::vector<Case> { { 2, 2, true }, { 1, 1, true }, { 1, 2, true }, { 2, 1, false } };
+
+    for (const auto& c : cases)
+    {
+        const bool accepted = p->setBusesLayout (layoutOf (c.in, c.out));
+        if (h().isVst3())
+            EXPECT_EQ (accepted, c.supported) << c.in << " in, " << c.out << " out";
+        else if (! accepted)
+            continue; // VST2 (fst) layout negotiation is the host's business
+        if (! accepted)
+            continue;
+        EXPECT_EQ (p->getTotalNumInputChannels(), c.in);
+        EXPECT_EQ (p->getTotalNumOutputChannels(), c.out);
+        p->prepareToPlay (44100.0, 1500);
+        processBlocks (*p, 44100.0, 1500, 2, c.in, c.out, h().isPassThrough());
+        if (HasFatalFailure())
+            return;
+        p->releaseResources();
+    }
+}
+
+TEST_P (HostedPlugin, StateRoundTripsByteForByte)
+{
+    auto a = load();
+    ASSERT_NE (a, nullptr);
+    setSomeValues (*a, 0.3f);
+    QN::Test::pumpMessages (50);
+    const auto first = stateOf (*a);
+    const auto ourFirst = ourChunkOf (*a);
+    ASSERT_GT (ourFirst.getSize(), 9u);
+
+    auto b = load();
+    ASSERT_NE (b, nullptr);
+    b->setStateInformation (first.getData(), (int) first.getSize());
+    QN::Test::pumpMessages (50);
+
+    const auto pa = a->getParameters();
+    const auto pb = b->getParameters();
+    ASSERT_EQ (pa.size(), pb.size());
+    for (int i = 0; i < pa.size(); ++i)
+        EXPECT_NEAR (pa[i]->getValue(), pb[i]->getValue(), 1.0e-4f) << pa[i]->getName (100);
+
+    const auto second = stateOf (*b);
+    const auto ourSecond = ourChunkOf (*b);
+    EXPECT_EQ (ourFirst, ourSecond) << chunkText (ourFirst) << "\n" << chunkText (ourSecond);
+    EXPECT_EQ (first, second) << "the host's whole state";
+
+    // and a state saved at the defaults restores the defaults
+    auto c = load();
+    ASSERT_NE (c, nullptr);
+    const auto defaults = stateOf (*c);
+    b->setStateInformation (defaults.getData(), (int) defaults.getSize());
+    QN::Test::pumpMessages (50);
+    EXPECT_EQ (stateOf (*b), defaults);
+}
+
+TEST_P (HostedPlugin, UnreadableChunksChangeNothing)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    setSomeValues (*p, 0.7f);
+    QN::Test::pumpMessages (50);
+    const auto good = ourChunkOf (*p);
+    const auto text = chunkText (good);
+    ASSERT_TRUE (text.contains ("<chunk ")) << text;
+
+    const auto otherId = juce::String ((juce::uint64) QN::makeIdentifier ("Vrnq", h().code == "QZ01" ? "QZ02" : "QZ01"));
+    const auto ownId = juce::String ((juce::uint64) QN::makeIdentifier ("Vrnq", h().code.c_str()));
+
+    std::vector<std::pair<std::string, juce::MemoryBlock>> bad;
+    for (size_t cut : { (size_t) 9, (size_t) 20, good.getSize() / 3, good.getSize() / 2, good.getSize() - 12, good.getSize() - 2 })
+        bad.push_back ({ "truncated to " + std::to_string (cut), juce::MemoryBlock (good.getData(), cut) });
+    {
+        auto m = good;
+        std::memcpy (m.getData(), "VC3!", 4);
+        bad.push_back ({ "magic", m });
+    }
+    {
+        auto m = good;
+        static_cast<char*> (m.getData())[7] = (char) 0x80; // length with its top bit set
+        bad.push_back ({ "length", m });
+    }
+    bad.push_back ({ "foreign plugid", chunkFromText (text.replace (ownId, otherId)) });
+    bad.push_back ({ "malformed xml", chunkFromText (text.replace ("</parameters>", "</paramete")) });
+    bad.push_back ({ "not xml", chunkFromText ("garbage <<< >>>") });
+    bad.push_back ({ "workspace out of range", chunkFromText (text.replace ("<workspace id=\"0\"/>", "<workspace id=\"7\"/>")) });
+    {
+        // a NaN value in the first parameter's slot
+        const auto from = text.indexOf ("<val>");
+        const auto to = text.indexOf (from, "</val>");
+        ASSERT_GT (from, 0);
+        bad.push_back ({ "NaN value", chunkFromText (text.replaceSection (from + 5, to - from - 5, "nan")) });
+    }
+    {
+        juce::MemoryBlock random (64);
+        juce::Random r (7);
+        r.fillBitsRandomly (random.getData(), random.getSize());
+        bad.push_back ({ "random bytes", random });
+    }
+
+    for (const auto& [what, data] : bad)
+    {
+        inject (*p, data);
+        QN::Test::pumpMessages (20);
+        EXPECT_EQ (ourChunkOf (*p), good) << what;
+    }
+
+    // the same path does apply a readable chunk: prove the injection reaches the reader
+    auto q = load();
+    ASSERT_NE (q, nullptr);
+    inject (*q, good);
+    QN::Test::pumpMessages (20);
+    EXPECT_EQ (ourChunkOf (*q), good);
+}
+
+INSTANTIATE_TEST_SUITE_P (Products, HostedPlugin, ::testing::ValuesIn (readTable()),
+                          [] (const ::testing::TestParamInfo<Hosted>& info) {
+                              return info.param.target + "_" + info.param.format;
+                          });

@@ -68,6 +68,11 @@ TEST (CacheFile, UnusableFilesReadAsAbsent)
     }
     EXPECT_FALSE (readSignedDataFile (folder.getChildFile ("missing.upd"), 1000, 4096).has_value());
     EXPECT_FALSE (readSignedDataFile (folder, 1000, 4096).has_value()) << "a folder is not a cache file";
+
+    // Every one of those returns let go of the lock: a good file is read at once.
+    const auto file = folder.getChildFile ("x.upd");
+    ASSERT_TRUE (writeSignedDataFile ({ "ZGF0YQ==", "c2lnbg==" }, file, 100));
+    EXPECT_TRUE (readSignedDataFile (file, 100, 4096).has_value());
 }
 
 //============================================================================== parsed answer
@@ -283,4 +288,39 @@ TEST_F (CachedCheckTest, AGoodAnswerThatCannotBeCachedIsStillUsed)
     ASSERT_TRUE (result.has_value()) << errorTextOf (result.error());
     EXPECT_TRUE (result->avail);
     EXPECT_FALSE (manager.getCacheFile().exists());
+}
+
+//============================================================================== cache lock
+TEST (CacheLock, AFileHeldByAnotherProcessIsWaitedForOnlyUntilTheTimeOut)
+{
+    const auto folder = freshFolder ("locked");
+    // A name of its own, so no real cache file of this machine is involved.
+    const auto file = folder.getChildFile ("qn-web-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".upd");
+    ASSERT_TRUE (writeSignedDataFile ({ "ZGF0YQ==", "c2lnbg==" }, file, 1000));
+
+    // The inter-process lock of a cache file is its name in the system's lock folder.
+    const auto lockFolder = juce::File ("/var/tmp").isDirectory() ? juce::File ("/var/tmp") : juce::File ("/tmp");
+    const auto lockFile = lockFolder.getChildFile (file.getFileName());
+    const auto marker = folder.getChildFile ("held");
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "python3", "-c",
+                                                   "import fcntl,sys,time\n"
+                                                   "f=open(sys.argv[1],'a+')\n"
+                                                   "fcntl.lockf(f,fcntl.LOCK_EX)\n"
+                                                   "open(sys.argv[2],'w').write('x')\n"
+                                                   "time.sleep(2.0)\n",
+                                                   lockFile.getFullPathName(), marker.getFullPathName() },
+                               0));
+    for (int i = 0; i < 500 && ! marker.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (marker.existsAsFile());
+
+    EXPECT_FALSE (readSignedDataFile (file, 200, 4096).has_value()) << "held elsewhere: not read";
+    EXPECT_FALSE (writeSignedDataFile ({ "bmV3", "c2ln" }, file, 200)) << "held elsewhere: not written";
+
+    holder.waitForProcessToFinish (10000);
+    const auto back = readSignedDataFile (file, 1000, 4096);
+    ASSERT_TRUE (back.has_value()) << "released by the other process: readable again";
+    EXPECT_EQ (back->data, "ZGF0YQ==");
+    lockFile.deleteFile();
 }

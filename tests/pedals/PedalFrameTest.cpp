@@ -335,6 +335,39 @@ TEST_P (PedalFrameTest, ParameterChangesRacingRateChangesAreSafe)
         ASSERT_TRUE (std::isfinite (s));
 }
 
+TEST_P (PedalFrameTest, AutomationDuringPlaybackReachesTheAudioWhole)
+{
+    // The host's automation thread moves every control while the audio thread plays.
+    auto pedal = make();
+    prepare (*pedal, 48000.0, 128);
+    std::atomic<bool> stop { false };
+    std::thread automation ([&] {
+        float v = 0.0f;
+        while (! stop.load())
+        {
+            for (const auto& p : GetParam().parameters)
+                pedal->parameterList.findParameterByName (p.name)->setPlainValue (
+                    p.kind == ExpectedParameter::Kind::knob ? v : (v > 5.0f ? 1.0f : 0.0f), QN::Parameter::hostEdit);
+            v = v >= 10.0f ? 0.0f : v + 0.7f;
+            std::this_thread::yield();
+        }
+    });
+    const auto input = noise (2, 128, 0.5f, 8);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 2000; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, input[(size_t) c].data(), 128);
+        pedal->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+    }
+    stop = true;
+    automation.join();
+}
+
 TEST_P (PedalFrameTest, StateRoundTripRestoresEveryValue)
 {
     auto pedal = make();

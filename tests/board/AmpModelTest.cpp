@@ -235,6 +235,50 @@ TEST (CabinetConvolver, LastPreparationWinsWhileAudioRuns)
     EXPECT_NEAR (r.back(), 4.0f, 1e-5f);
 }
 
+// Model changes, "Off" included, from a setting thread while the audio thread
+// runs both halves the way the board does (only while a model is heard): the
+// output stays finite and the model last chosen is the one heard at the end.
+TEST (AmpModel, ModelChangesWhileAudioRuns)
+{
+    auto amp = AmpModel::create (48000);
+    std::atomic<bool> done { false };
+    std::thread setter ([&] {
+        std::mt19937 rng (5);
+        for (int i = 0; i < 60; ++i)
+        {
+            amp->setModelNumber (static_cast<int> (rng() % 5));
+            amp->prepareAmpModel();
+        }
+        amp->setModelNumber (2);
+        amp->prepareAmpModel();
+        done = true;
+    });
+
+    std::vector<float> l (128), r (128);
+    float* ch[] = { l.data(), r.data() };
+    bool finite = true;
+    int blocksAfterDone = 0;
+    for (std::uint32_t k = 0; blocksAfterDone < 50; ++k)
+    {
+        for (std::size_t i = 0; i < l.size(); ++i)
+            l[i] = r[i] = 0.3f * std::sin (0.05f * static_cast<float> (k * l.size() + i));
+        if (amp->getModelNumber() != 0)
+        {
+            amp->processAmp (ch, l.size());
+            amp->processCabinet (ch, l.size());
+        }
+        for (std::size_t i = 0; i < l.size(); ++i)
+            finite = finite && std::isfinite (l[i]) && std::isfinite (r[i]);
+        if (done)
+            ++blocksAfterDone;
+    }
+    setter.join();
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (amp->getModelNumber(), 2);
+    EXPECT_EQ (amp->getLatency(), 16u);
+    EXPECT_FALSE (amp->getCabinet().isFading());
+}
+
 // Every unit stays finite, and the board does not fall silent, at every
 // supported rate from 8 kHz to 384 kHz.
 TEST (BoardUnits, StayFiniteAndAudibleAtEveryRate)

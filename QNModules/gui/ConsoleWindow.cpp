@@ -16,7 +16,8 @@ ConsoleWindow::ConsoleWindow (const juce::String& title, bool installAsLogger)
     logView.setSize (600, 400);
     setContentNonOwned (&logView, true);
     setResizable (true, false);
-    centreWithSize (getWidth(), getHeight());
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        centreWithSize (getWidth(), getHeight());
     if (isDesktopAvailable())
         addToDesktop();
     if (installAsLogger)

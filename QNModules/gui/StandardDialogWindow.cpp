@@ -18,14 +18,22 @@ StandardDialogWindow::StandardDialogWindow (const juce::String& title, juce::Com
     setResizable (false, false);
 
     const int w = content->getWidth(), h = content->getHeight();
+    // Without any display (headless runs) there is no work area to keep to.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
     if (parent != nullptr)
     {
         const auto centre = parent->localPointToGlobal (juce::Point<int> (parent->getWidth() / 2, parent->getHeight() / 2));
-        setBounds (placeOverParent (centre, parent->getParentMonitorArea(), dialogScale, w, h));
+        const auto* display = displays.getDisplayForRect (parent->getScreenBounds());
+        const auto workArea = display != nullptr ? display->userArea : juce::Rectangle<int> (0, 0, 1 << 20, 1 << 20);
+        setBounds (placeOverParent (centre, workArea, dialogScale, w, h));
+    }
+    else if (displays.getPrimaryDisplay() != nullptr)
+    {
+        centreWithSize (w, h);
     }
     else
     {
-        centreWithSize (w, h);
+        setSize (w, h);
     }
 
     if (isDesktopAvailable())

@@ -31,6 +31,12 @@ struct Hosted
     }
 };
 
+/** How gtest (and so CTest's test names) shows a product. */
+void PrintTo (const Hosted& h, std::ostream* os)
+{
+    *os << h.target << " " << h.format << " (" << h.processorClass << ")";
+}
+
 std::vector<Hosted> readTable()
 {
     std::vector<Hosted> rows;
@@ -276,7 +282,9 @@ TEST_P (HostedPlugin, LoadsWithItsIdentity)
     EXPECT_TRUE (d.version == "1.5.0" || d.version == "1.5.0.0") << d.version; // VST2 hosts show four parts
     EXPECT_FALSE (d.isInstrument);
     if (! h().isVst3())
+    {
         EXPECT_EQ ((juce::uint32) d.uniqueId, QN::fourCharCode (h().code.c_str())); // VST2 id = product code
+    }
 
     auto p = load();
     ASSERT_NE (p, nullptr);
@@ -353,7 +361,9 @@ TEST_P (HostedPlugin, OutputGuardSilencesRunawayBlocks)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)) && std::abs (buffer.getSample (ch, i)) <= 1000.0f)
                     << "bad " << bad << " ch " << ch << " i " << i;
         if (h().isPassThrough())
+        {
             EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f) << "the whole block is cleared";
+        }
 
         // audio after it is clean
         processBlocks (*p, 48000.0, block, 2, 2, 2, h().isPassThrough());

@@ -53,6 +53,17 @@ public:
     /** Phase back to the start of a cycle (its minimum). Ramp, rate and note stay. */
     void resetPhase() noexcept { phase = 0.0; }
 
+    /** The state a pedal has right after preparation: phase at the start of a cycle and
+        the depth ramping up from 0 to the current target over the ramp length, so that
+        processing after a reset never depends on what ran before it. Rate and note stay. */
+    void reset() noexcept
+    {
+        phase = 0.0;
+        depthCurrent = 0.0f;
+        depthTarget = 0.0f;
+        depthRemaining = 0;
+    }
+
     //============================================================================== read-outs
     double getSampleRate() const noexcept { return sampleRate; }
     int getRampLength() const noexcept { return depthLength; }

@@ -129,7 +129,7 @@ void Qz03AudioProcessor::resetDsp()
     if (stereoDelay != nullptr)
         stereoDelay->reset();
     if (lfo != nullptr)
-        lfo->resetPhase();
+        lfo->reset();
 }
 
 void Qz03AudioProcessor::beginSubBlock()

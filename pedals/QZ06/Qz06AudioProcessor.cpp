@@ -89,7 +89,7 @@ void Qz06AudioProcessor::buildDsp (double sampleRate)
 void Qz06AudioProcessor::resetDsp()
 {
     if (lfo != nullptr)
-        lfo->resetPhase();
+        lfo->reset();
     if (monoStage != nullptr)
         monoStage->reset();
     if (stereoStage != nullptr)

@@ -101,7 +101,7 @@ void Qz07AudioProcessor::buildDsp (double sampleRate)
 void Qz07AudioProcessor::resetDsp()
 {
     if (lfo != nullptr)
-        lfo->resetPhase();
+        lfo->reset();
 }
 
 void Qz07AudioProcessor::beginSubBlock()

@@ -158,6 +158,21 @@ TEST (Lfo, PhaseAdvancesBeforeTheReadAndStandsStillAtRateZero)
     EXPECT_EQ (lfo.getPhase(), 0.0);
 }
 
+TEST (Lfo, ResetRestartsTheDepthRampFromZero)
+{
+    // After a reset the pedal behaves as right after preparation, whatever ran before.
+    Lfo lfo (48000.0f);
+    lfo.setFreeRate (3.0f);
+    lfo.setDepthTarget (0.8f);
+    std::vector<float> first, second;
+    for (int i = 0; i < 1000; ++i)
+        first.push_back (lfo.nextDepth() * lfo.tick());
+    lfo.reset();
+    for (int i = 0; i < 1000; ++i)
+        second.push_back (lfo.nextDepth() * lfo.tick());
+    EXPECT_EQ (first, second);
+}
+
 TEST (Lfo, SampleRateGuards)
 {
     EXPECT_EQ (Lfo (0.0f).getSampleRate(), 44100.0);

@@ -67,6 +67,9 @@ TEST (Delay, EchoArrivesAfterOnePointOneTwoFiveTimesTheFreeTime)
         setParameter (pedal, "Repeat", 0.0f);
         setParameter (pedal, "Mix", 10.0f);
         prepare (pedal, fs, 512);
+        // A fresh line starts at speed 1 and glides to its time over 10 ms: let it get there.
+        run (pedal, Channels (2, std::vector<float> (1024, 0.0f)), 512);
+        pedal.reset();
         const auto out = run (pedal, impulse (fs, 1.3), 512);
         EXPECT_NEAR ((double) onset (out[0], 10) / fs, 1.125 * 0.69975, 0.001) << fs;
         EXPECT_NEAR ((double) onset (out[1], 10) / fs, 1.125 * 0.99075, 0.001) << fs;
@@ -129,6 +132,8 @@ TEST (Delay, MonoModeAddsTheLeftEchoToBothSides)
     setParameter (pedal, "Mix", 10.0f);
     prepare (pedal, fs, 512);
     EXPECT_TRUE (pedal.parameterList.findParameterByName ("Time 2")->disabled);
+    run (pedal, Channels (2, std::vector<float> (1024, 0.0f)), 512);
+    pedal.reset();
 
     Channels in (2, std::vector<float> ((size_t) fs, 0.0f));
     in[0][0] = 1.0f;  // only the left has an impulse

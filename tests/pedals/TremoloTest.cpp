@@ -25,18 +25,22 @@ const Registration registration { { "QZ07", createTremolo, {
 } } };
 } // namespace
 
-TEST (Tremolo, FullDepthSwingsTheGainFromZeroToTwoStartingAtZero)
+TEST (Tremolo, FullDepthSwingsTheGainFromZeroToTwo)
 {
+    // After a reset the oscillator starts at its minimum and the depth ramps up from 0 over
+    // 10 ms (as after preparation): the gain starts at 1, falls towards 0 and then swings
+    // between 0 and 2.
     const double fs = 48000.0;
     Qz07AudioProcessor pedal (false);
     setParameter (pedal, "Depth", 10.0f);
     setParameter (pedal, "Speed", 10.0f); // 15 Hz
     prepare (pedal, fs, 512);
-    run (pedal, Channels (2, std::vector<float> (480, 0.0f)), 480); // the depth ramp of 10 ms
+    run (pedal, Channels (2, std::vector<float> (4800, 0.0f)), 480);
     pedal.reset();
     const auto out = run (pedal, Channels (2, std::vector<float> ((size_t) fs / 10, 0.5f)), 512);
-    EXPECT_NEAR (out[0][0], 0.0, 1e-3); // after a reset the oscillator starts at its minimum
-    const auto [lo, hi] = std::minmax_element (out[0].begin(), out[0].end());
+    EXPECT_NEAR (out[0][0], 0.5, 2e-3);
+    EXPECT_LT (out[0][240], 0.45f);
+    const auto [lo, hi] = std::minmax_element (out[0].begin() + 480, out[0].end());
     EXPECT_NEAR (*lo, 0.0, 1e-3);
     EXPECT_NEAR (*hi, 1.0, 1e-3);
     EXPECT_EQ (maxDifference (out[0], out[1]), 0.0);
@@ -98,8 +102,17 @@ TEST (Tremolo, ModeIsDisabledWithOneOutputChannel)
     EXPECT_TRUE (mode->disabled);
 
     // One channel takes the tremolo path whatever Mode says.
+    Qz07AudioProcessor tremolo (false);
+    ASSERT_TRUE (tremolo.setBusesLayout (layout));
     setParameter (pedal, "Mode", 1.0f);
-    prepare (pedal, 48000.0, 256);
-    const auto out = run (pedal, { std::vector<float> (4800, 0.5f) }, 256)[0];
-    EXPECT_GT (*std::max_element (out.begin(), out.end()), 0.5f);
+    for (auto* p : { &pedal, &tremolo })
+    {
+        setParameter (*p, "Speed", 9.0f);
+        prepare (*p, 48000.0, 256);
+    }
+    const auto input = referenceSignal (48000.0);
+    const auto panned = run (pedal, { input[0] }, 256)[0];
+    const auto plain = run (tremolo, { input[0] }, 256)[0];
+    EXPECT_EQ (maxDifference (panned, plain), 0.0);
+    EXPECT_GT (maxDifference (plain, input[0]), 0.01);
 }

@@ -85,3 +85,18 @@ std::unique_ptr<juce::XmlElement> parseWholeXmlFile (const juce::File& file, juc
     return root;
 }
 } // namespace QN
+
+namespace QN
+{
+bool createFolderIfMissing (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return false;
+
+    for (int attempt = 0; attempt < 5 && ! folder.isDirectory(); ++attempt)
+        if (folder.createDirectory().failed() && ! folder.exists())
+            juce::Thread::yield();
+
+    return folder.isDirectory();
+}
+} // namespace QN

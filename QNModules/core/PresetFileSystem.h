@@ -27,3 +27,11 @@ namespace QN
     inside its root's start tag, which a saved file never is). */
 std::unique_ptr<juce::XmlElement> parseWholeXmlFile (const juce::File& file, juce::int64 maxBytes);
 } // namespace QN
+
+namespace QN
+{
+/** Creates the folder with its missing parents; true when it exists afterwards. Another
+    product may be creating the same chain at the same moment, which makes a single attempt
+    fail half-way, so a failed attempt is retried. */
+bool createFolderIfMissing (const juce::File& folder);
+} // namespace QN

@@ -138,7 +138,7 @@ void PresetManager::PresetScanner::run()
 
     if (userFolder != juce::File() && userFolder.isDirectory())
         scanFolder (*user, 0, visited);
-    else if (! threadShouldExit() && (userFolder == juce::File() || ! userFolder.createDirectory()))
+    else if (! threadShouldExit() && ! createFolderIfMissing (userFolder))
         postWarningMessage ("Can't create preset directory");
 
     {

@@ -100,10 +100,7 @@ bool UserPreferences::save()
     if (preferencesFile == juce::File() || preferencesFile.isDirectory())
         return false;
 
-    // Another product may create the folder at the same moment: what counts is that it exists.
-    const auto folder = preferencesFile.getParentDirectory();
-
-    if (folder.createDirectory().failed() && ! folder.isDirectory())
+    if (! createFolderIfMissing (preferencesFile.getParentDirectory()))
         return false;
 
     return writeToFile();

@@ -23,6 +23,8 @@ public:
     /** Writes pending changes at once. */
     ~UserPreferences() override;
 
+    using juce::PropertySet::setValue; // the XML-element form stays available
+
     /** Stores the value's text (a double in fixed notation with 10 digits after the point);
         a change of the stored text is announced and saved. Any thread. */
     void setValue (juce::StringRef keyName, const juce::var& value);

@@ -1,0 +1,355 @@
+#include "board/PedalChain.h"
+
+#include "dsp/BpmDependentEffect.h"
+#include "pedals/QZ01/Qz01AudioProcessor.h"
+#include "pedals/QZ02/Qz02AudioProcessor.h"
+#include "pedals/QZ03/Qz03AudioProcessor.h"
+#include "pedals/QZ04/Qz04AudioProcessor.h"
+#include "pedals/QZ05/Qz05AudioProcessor.h"
+#include "pedals/QZ06/Qz06AudioProcessor.h"
+#include "pedals/QZ07/Qz07AudioProcessor.h"
+#include "pedals/QZ08/Qz08AudioProcessor.h"
+
+namespace
+{
+juce::AudioProcessor::BusesLayout stereoLayout()
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add (juce::AudioChannelSet::stereo());
+    l.outputBuses.add (juce::AudioChannelSet::stereo());
+    return l;
+}
+} // namespace
+
+PedalChain::PedalChain (QN::PresetManager* presetManagerToUse)
+    : presetManager (presetManagerToUse), layout (stereoLayout())
+{
+}
+
+PedalChain::~PedalChain()
+{
+    juce::Array<PedalPtr> previous;
+    enterLock();
+    for (auto& p : pedals)
+    {
+        closeEditor (*p);
+        detach (*p);
+    }
+    previous.swapWith (pedals);
+    lock.exit();
+    // The pedals go outside the lock (the last owner destroys them).
+}
+
+//==============================================================================
+PedalChain::PedalPtr PedalChain::createPedal (int type)
+{
+    switch (type)
+    {
+        case 1: return std::make_shared<Qz01AudioProcessor>();
+        case 2: return std::make_shared<Qz02AudioProcessor>();
+        case 3: return std::make_shared<Qz03AudioProcessor>();
+        case 4: return std::make_shared<Qz04AudioProcessor>();
+        case 5: return std::make_shared<Qz05AudioProcessor>();
+        case 6: return std::make_shared<Qz06AudioProcessor>();
+        case 7: return std::make_shared<Qz07AudioProcessor>();
+        case 8: return std::make_shared<Qz08AudioProcessor>();
+        default: return {};
+    }
+}
+
+int PedalChain::getPedalType (const QN::BaseAudioProcessor* pedal)
+{
+    if (pedal == nullptr) return 0;
+    if (dynamic_cast<const Qz01AudioProcessor*> (pedal) != nullptr) return 1;
+    if (dynamic_cast<const Qz02AudioProcessor*> (pedal) != nullptr) return 2;
+    if (dynamic_cast<const Qz03AudioProcessor*> (pedal) != nullptr) return 3;
+    if (dynamic_cast<const Qz04AudioProcessor*> (pedal) != nullptr) return 4;
+    if (dynamic_cast<const Qz05AudioProcessor*> (pedal) != nullptr) return 5;
+    if (dynamic_cast<const Qz06AudioProcessor*> (pedal) != nullptr) return 6;
+    if (dynamic_cast<const Qz07AudioProcessor*> (pedal) != nullptr) return 7;
+    if (dynamic_cast<const Qz08AudioProcessor*> (pedal) != nullptr) return 8;
+    return 0;
+}
+
+juce::AudioProcessor::BusesLayout PedalChain::getLayout() const
+{
+    const std::lock_guard<std::mutex> sl (layoutLock);
+    return layout;
+}
+
+void PedalChain::preparePedal (QN::BaseAudioProcessor& pedal)
+{
+    pedal.parameterList.addListener (this);
+    pedal.setRateAndBufferSizeDetails (sampleRate.load(), 0);
+    pedal.sampleRateChanged();
+    pedal.setBusesLayout (getLayout()); // a pedal that refuses keeps its previous layout
+    pedal.channelsChanged();
+    pedal.reset();
+    if (auto* tempo = dynamic_cast<QN::BpmDependentEffect*> (&pedal))
+        tempo->setPushedBpm (bpm.load());
+}
+
+//==============================================================================
+void PedalChain::exitLock()
+{
+    for (;;)
+    {
+        if (const int flags = pending.exchange (0); flags != 0)
+            applyPending (flags);
+        lock.exit();
+
+        // A fan-out that failed its try while this thread was on its way out has left
+        // a mark and gone; this thread is not the audio thread, so it may wait.
+        if (pending.load() == 0)
+            return;
+        lock.enter();
+    }
+}
+
+void PedalChain::applyPending (int flags)
+{
+    const double rate = sampleRate.load();
+    const auto currentLayout = (flags & pendingLayout) != 0 ? getLayout() : juce::AudioProcessor::BusesLayout();
+    for (auto& p : pedals)
+    {
+        if ((flags & pendingRate) != 0)
+        {
+            p->setRateAndBufferSizeDetails (rate, 0);
+            p->sampleRateChanged();
+        }
+        if ((flags & pendingLayout) != 0)
+        {
+            p->setBusesLayout (currentLayout);
+            p->channelsChanged();
+        }
+        if ((flags & pendingReset) != 0)
+            p->reset();
+        if ((flags & pendingBpm) != 0)
+            if (auto* tempo = dynamic_cast<QN::BpmDependentEffect*> (p.get()))
+                tempo->setPushedBpm (bpm.load());
+    }
+}
+
+void PedalChain::fanOut (int flag)
+{
+    pending.fetch_or (flag);
+    if (! lock.tryEnter())
+        return; // the holder applies it when it lets go
+    exitLock();
+}
+
+void PedalChain::setSampleRate (double newSampleRate)
+{
+    sampleRate.store (newSampleRate);
+    fanOut (pendingRate);
+}
+
+void PedalChain::setNumChannels (int numChannels)
+{
+    {
+        const std::lock_guard<std::mutex> sl (layoutLock);
+        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        layout.inputBuses.clearQuick();
+        layout.inputBuses.add (set);
+        layout.outputBuses.clearQuick();
+        layout.outputBuses.add (set);
+    }
+    fanOut (pendingLayout);
+}
+
+void PedalChain::setBpm (double newBpm)
+{
+    bpm.store (newBpm);
+    fanOut (pendingBpm);
+}
+
+void PedalChain::reset()
+{
+    fanOut (pendingReset);
+}
+
+//==============================================================================
+bool PedalChain::tryLockForAudio() noexcept
+{
+    if (! lock.tryEnter())
+        return false;
+    // Pedals that have not yet received the current rate, layout or reset are not run.
+    if ((pending.load (std::memory_order_relaxed) & (pendingRate | pendingLayout | pendingReset)) != 0)
+    {
+        lock.exit();
+        return false;
+    }
+    return true;
+}
+
+void PedalChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! tryLockForAudio())
+        return;
+    for (auto& p : pedals)
+        p->process (buffer, midi);
+    unlockFromAudio();
+}
+
+//==============================================================================
+void PedalChain::closeEditor (QN::BaseAudioProcessor& pedal)
+{
+    // Editors belong to the message thread; a state restored on another thread leaves
+    // an open view to the board editor, which rebuilds its views on the change message.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    if (auto* editor = pedal.getActiveEditor())
+    {
+        pedal.editorBeingDeleted (editor);
+        delete editor;
+    }
+}
+
+void PedalChain::detach (QN::BaseAudioProcessor& pedal)
+{
+    // A pedal may outlive the chain (an editor view still shares it): it must not
+    // report to a chain that is gone.
+    pedal.parameterList.removeListener (this);
+}
+
+void PedalChain::markEdited()
+{
+    if (presetManager != nullptr)
+        presetManager->markEdited();
+}
+
+bool PedalChain::addPedal (PedalPtr pedal)
+{
+    if (pedal == nullptr)
+        return false;
+    enterLock();
+    if (pedals.size() >= maxPedals || pedals.contains (pedal))
+    {
+        exitLock();
+        return false;
+    }
+    preparePedal (*pedal);
+    pedals.add (std::move (pedal));
+    exitLock();
+    markEdited();
+    sendChangeMessage();
+    return true;
+}
+
+void PedalChain::removePedal (const PedalPtr& pedal)
+{
+    if (pedal == nullptr)
+        return;
+    closeEditor (*pedal);
+    PedalPtr removed;
+    enterLock();
+    const int index = pedals.indexOf (pedal);
+    if (index >= 0)
+    {
+        removed = pedals.removeAndReturn (index);
+        detach (*removed);
+    }
+    exitLock();
+    removed.reset(); // outside the lock
+    markEdited();
+    sendChangeMessage();
+}
+
+void PedalChain::setPedals (juce::Array<PedalPtr>& newPedals)
+{
+    // Pedals new to the chain are prepared before they become visible.
+    for (auto& p : newPedals)
+        if (p != nullptr && ! pedals.contains (p))
+        {
+            enterLock();
+            preparePedal (*p);
+            exitLock();
+        }
+    newPedals.removeIf ([] (const PedalPtr& p) { return p == nullptr; });
+    while (newPedals.size() > maxPedals)
+        newPedals.removeLast();
+
+    enterLock();
+    pedals.swapWith (newPedals);
+    exitLock();
+    for (auto& p : newPedals)
+        if (! pedals.contains (p))
+            detach (*p);
+    markEdited();
+    sendChangeMessage();
+}
+
+void PedalChain::clear()
+{
+    juce::Array<PedalPtr> previous;
+    enterLock();
+    for (auto& p : pedals)
+    {
+        closeEditor (*p);
+        detach (*p);
+    }
+    previous.swapWith (pedals);
+    exitLock();
+    previous.clear(); // outside the lock
+    markEdited();
+    sendChangeMessage();
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PedalChain::getChunk()
+{
+    auto chain = std::make_unique<juce::XmlElement> ("pedalChain");
+    enterLock();
+    for (auto& p : pedals)
+    {
+        auto* element = chain->createNewChildElement ("pedal");
+        element->setAttribute ("id", getPedalType (p.get()));
+        if (auto parameters = p->parameterList.getChunk())
+            element->addChildElement (parameters.release());
+    }
+    exitLock();
+    return chain;
+}
+
+void PedalChain::setChunk (const juce::XmlElement& root)
+{
+    juce::Array<PedalPtr> previous;
+    enterLock();
+    for (auto& p : pedals)
+    {
+        closeEditor (*p);
+        detach (*p);
+    }
+    previous.swapWith (pedals);
+
+    if (auto* chain = root.getChildByName ("pedalChain"))
+    {
+        for (auto* element : chain->getChildWithTagNameIterator ("pedal"))
+        {
+            if (pedals.size() >= maxPedals)
+                break;
+            if (! element->hasAttribute ("id"))
+                continue;
+            const int type = element->getStringAttribute ("id").getIntValue();
+            if (type < 1)
+                continue;
+            auto pedal = createPedal (type);
+            if (pedal == nullptr)
+                continue;
+            pedal->parameterList.setChunk (*element);
+            preparePedal (*pedal);
+            pedals.add (std::move (pedal));
+        }
+    }
+    exitLock();
+    previous.clear(); // outside the lock
+    sendChangeMessage();
+}
+
+//==============================================================================
+void PedalChain::parameterValueChanged (QN::Parameter* parameter, int changeKind)
+{
+    if (parameter == nullptr || changeKind == QN::Parameter::restore || parameter->global)
+        return;
+    markEdited();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "QNModules/core/BaseAudioProcessor.h"
+#include "QNModules/core/Parameter.h"
+#include "QNModules/core/PresetManager.h"
+#include "QNModules/core/Serializable.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+/** The user's pedals in signal order, between the board's up- and down-sampler.
+
+    The list is guarded by a spin lock. The audio thread, and the fan-outs of
+    sample rate, channel count, reset and tempo, only try it: when it is taken
+    the pedals are left alone for that block or that call. List edits (message
+    thread) and the state reader and writer (any host thread) take it, spinning
+    20 times and then yielding.
+
+    A fan-out that finds the lock taken is not lost: it leaves a pending mark,
+    and whoever releases the lock next (or the fan-out itself, when its try
+    succeeds) brings every pedal up to the stored rate, layout and tempo before
+    the audio thread can run them again.
+
+    Every change of the list ends with one change message; edits by the user
+    (and knob turns on a pedal) mark the board's current preset edited. */
+class PedalChain : public QN::PresetSerializable,
+                   public QN::ChunkSerializable,
+                   public juce::ChangeBroadcaster,
+                   public QN::Parameter::Listener
+{
+public:
+    using PedalPtr = std::shared_ptr<QN::BaseAudioProcessor>;
+
+    /** Longest chain a state or preset may build, and the longest the editor may
+        add to: far beyond any real board, small enough that a hostile state cannot
+        make the audio thread run thousands of pedals. */
+    static constexpr int maxPedals = 32;
+    static constexpr int numPedalTypes = 8;
+
+    explicit PedalChain (QN::PresetManager* presetManager);
+    ~PedalChain() override;
+
+    /** A new pedal of type 1 to 8; empty for any other number. */
+    static PedalPtr createPedal (int type);
+    /** The type number of a pedal's class, 0 for none of the eight. */
+    static int getPedalType (const QN::BaseAudioProcessor* pedal);
+
+    /** Makes a pedal ready to join, in this order: chain as parameter listener,
+        sample rate and its preparation, bus layout and its preparation, reset,
+        tempo. The caller holds the lock when the pedal goes into the list. */
+    void preparePedal (QN::BaseAudioProcessor& pedal);
+
+    //============================================================================== list edits (message thread)
+    /** False (and nothing changes) when the pedal is null or the chain is full. */
+    bool addPedal (PedalPtr pedal);
+    void removePedal (const PedalPtr& pedal);
+    /** Exchanges the list with the given one (the caller then holds the previous pedals). */
+    void setPedals (juce::Array<PedalPtr>& newPedals);
+    void clear();
+
+    //============================================================================== fan-outs (never wait)
+    void setSampleRate (double newSampleRate);
+    void setNumChannels (int numChannels);
+    void setBpm (double newBpm);
+    void reset();
+
+    /** Audio thread: every pedal in order, when the lock is free. */
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    /** Audio thread: one try of the lock. True when taken (then call unlockFromAudio). */
+    bool tryLockForAudio() noexcept;
+    void unlockFromAudio() noexcept { lock.exit(); }
+
+    //============================================================================== state
+    std::unique_ptr<juce::XmlElement> getChunk() override;
+    void setChunk (const juce::XmlElement& root) override;
+    std::unique_ptr<juce::XmlElement> getPreset() override { return getChunk(); }
+    void setPreset (const juce::XmlElement& root) override { setChunk (root); }
+
+    //============================================================================== QN::Parameter::Listener
+    void parameterValueChanged (QN::Parameter* parameter, int changeKind) override;
+
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+    double getBpm() const noexcept { return bpm.load(); }
+    juce::AudioProcessor::BusesLayout getLayout() const;
+
+    //============================================================================== members
+    /** Read without the lock only on the message thread (the editor), which is where every
+        edit outside the state reader happens. */
+    juce::Array<PedalPtr> pedals;
+    juce::SpinLock lock;
+    QN::PresetManager* presetManager;
+
+private:
+    enum Pending
+    {
+        pendingRate = 1,
+        pendingLayout = 2,
+        pendingReset = 4,
+        pendingBpm = 8
+    };
+
+    /** Takes the lock (20 spins, then yields). */
+    void enterLock() noexcept { lock.enter(); }
+    /** Applies whatever a fan-out could not, then releases; repeats when a fan-out
+        left a mark while the lock was being released. */
+    void exitLock();
+    /** With the lock held: the settings marked pending, to every pedal. */
+    void applyPending (int flags);
+    /** Marks, then tries; the fan-out's own work runs through applyPending. */
+    void fanOut (int flag);
+
+    void closeEditor (QN::BaseAudioProcessor& pedal);
+    void detach (QN::BaseAudioProcessor& pedal);
+    void markEdited();
+
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<double> bpm { 120.0 };
+    juce::AudioProcessor::BusesLayout layout;
+    mutable std::mutex layoutLock; // the layout is several objects: never read half-written
+    std::atomic<int> pending { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalChain)
+};

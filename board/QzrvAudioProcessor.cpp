@@ -1,0 +1,452 @@
+#include "board/QzrvAudioProcessor.h"
+
+#include "QNModules/core/Decorators.h"
+#include "dsp/MsToSamples.h"
+#include "dsp/ScratchArena.h"
+#include "dsp/VectorOps.h"
+
+#include <cmath>
+
+namespace
+{
+juce::String offOrOneDecimal (float plain)
+{
+    return plain > 0.0f ? juce::String (plain, 1) : juce::String ("Off");
+}
+
+float gainOfDecibels (float dB)
+{
+    return dB > -96.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
+}
+
+void copyChannels (const float* const* src, float* const* dst, std::size_t n)
+{
+    vecops::copy (src[0], dst[0], n);
+    vecops::copy (src[1], dst[1], n);
+}
+} // namespace
+
+//==============================================================================
+juce::AudioProcessor::BusesProperties QzrvAudioProcessor::boardBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::mono(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+QzrvAudioProcessor::QzrvAudioProcessor()
+    : QN::BasePluginProcessor (boardBuses()),
+      presetManager (parameterList, "preset"),
+      pedalChain (&presetManager)
+{
+    presetManager.pedalChain = &pedalChain;
+    addWorkspaceListener (&presetManager);
+    addChunkSerializable (&presetManager);
+    addChunkSerializable (&pedalChain);
+    presetManager.addPresetSerializable (&pedalChain);
+
+    reverbUnit = std::make_unique<ReverbUnit>();
+
+    addBoardParameters();
+    rebuildOversampling();
+
+    // A new board starts with an amp and some room, while reset to defaults gives a
+    // plain board.
+    auto startAt = [this] (const char* code, float plain) {
+        if (auto* p = parameterList.findParameterByCode (code))
+            p->setPlainValue (plain, QN::Parameter::restore);
+    };
+    startAt ("igai", 0.0f);
+    startAt ("gate", 0.0f);
+    startAt ("amps", 1.0f);
+    startAt ("tone", 5.0f);
+    startAt ("rvrb", 4.0f);
+    startAt ("ogai", 0.0f);
+}
+
+QzrvAudioProcessor::~QzrvAudioProcessor()
+{
+    deferredRebuild.cancelPendingUpdate();
+    removeWorkspaceListener (&presetManager);
+    chunkSerializables.removeAllInstancesOf (&presetManager);
+    chunkSerializables.removeAllInstancesOf (&pedalChain);
+    presetManager.stopScanning();
+}
+
+void QzrvAudioProcessor::addBoardParameters()
+{
+    auto add = [this] (QN::Parameter* p, void (QzrvAudioProcessor::*reaction) (QN::Parameter*),
+                       std::function<juce::String (float)> text, const char* help, bool global) {
+        p->valueChanged = [this, reaction] (QN::Parameter* changed) { (this->*reaction) (changed); };
+        p->valueChanged (p);
+        if (text)
+            p->setValueToTextFunction (std::move (text));
+        p->setHelpText (help);
+        if (global)
+            p->setGlobal();
+        addParameter (p);
+    };
+
+    using Range = juce::NormalisableRange<float>;
+    add (new QN::Parameter ("bypa", "Power", true), &QzrvAudioProcessor::onPowerChanged, {},
+         "Plug-in bypass", true);
+    add (new QN::Parameter ("igai", "Input Gain", "", Range (-12.0f, 12.0f, 0.1f), 0.0f),
+         &QzrvAudioProcessor::onInputGainChanged, QN::Decorators::decibelText, "Input signal gain control.", false);
+    add (new QN::Parameter ("gate", "Gate", "", Range (0.0f, 10.0f, 0.1f), 0.0f),
+         &QzrvAudioProcessor::onGateChanged, offOrOneDecimal,
+         "Noise gate threshold control. Set higher to cut more unwanted noise.", false);
+    add (new QN::Parameter ("amps", "Amp Select", juce::StringArray { "Off", "Amp #1", "Amp #2", "Amp #3", "Amp #4" }, 0),
+         &QzrvAudioProcessor::onAmpChanged, {},
+         "Amplifier & cabinet simulation. Choose an amp or turn off if using a 3rd party plug-in.", false);
+    add (new QN::Parameter ("tone", "Tone", "", Range (0.0f, 10.0f, 0.1f), 5.0f),
+         &QzrvAudioProcessor::onToneChanged, {},
+         "Tone control. Adjust left for a darker sound, right for a brighter sound.", false);
+    add (new QN::Parameter ("rvrb", "Reverb", "", Range (0.0f, 10.0f, 0.1f), 0.0f),
+         &QzrvAudioProcessor::onReverbChanged, offOrOneDecimal,
+         "Reverb level control. Adjust the level of reverb to add to the signal.", false);
+    add (new QN::Parameter ("ogai", "Output Gain", "", Range (-12.0f, 12.0f, 0.1f), 0.0f),
+         &QzrvAudioProcessor::onOutputGainChanged, QN::Decorators::decibelText, "Output signal gain control.", false);
+    add (new QN::Parameter ("ovsp", "Oversampling", juce::StringArray { "1x", "2x", "4x", "8x", "16x" }, 0),
+         &QzrvAudioProcessor::onOversamplingChanged, {}, "Pedal chain oversampling factor.", true);
+}
+
+//============================================================================== reactions
+std::uint64_t QzrvAudioProcessor::rampSamples (double ms) const noexcept
+{
+    return msToSamples (ms, getSampleRate());
+}
+
+bool QzrvAudioProcessor::isAudioThread() const noexcept
+{
+    const auto id = audioThreadId.load (std::memory_order_relaxed);
+    return id != nullptr && id == (void*) juce::Thread::getCurrentThreadId()
+        && ! juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void QzrvAudioProcessor::onPowerChanged (QN::Parameter* p)
+{
+    powerFade.publish ({ p->getPlainValue() >= 0.5f ? 1.0f : 0.0f, rampSamples (powerFadeMs) });
+}
+
+void QzrvAudioProcessor::onInputGainChanged (QN::Parameter* p)
+{
+    inputGain.setTarget (gainOfDecibels (p->getPlainValue()), rampSamples (10.0));
+}
+
+void QzrvAudioProcessor::onGateChanged (QN::Parameter* p)
+{
+    const float v = p->getValue();
+    if (noiseGate != nullptr)
+    {
+        const float dB = 60.0f * v - 65.0f;
+        noiseGate->setThreshold (dB <= -96.0f ? 0.0f : std::pow (10.0f, dB / 20.0f));
+        const auto release = msToSamples (2000.0 - 1900.0 * (double) v, noiseGate->getSampleRate());
+        // A release shorter than a sample closes at once.
+        noiseGate->setReleaseStep (release > 0 ? -1.0f / (float) release : -1.0f);
+    }
+    gateEnabled.store (juce::jlimit (0.0f, 1.0f, v) > 0.0f);
+}
+
+void QzrvAudioProcessor::onAmpChanged (QN::Parameter* p)
+{
+    if (isAudioThread())
+    {
+        deferredRebuild.amp.store (true);
+        deferredRebuild.triggerAsyncUpdate();
+        return;
+    }
+    if (ampModel != nullptr)
+    {
+        ampModel->setModelNumber (juce::roundToInt (p->getPlainValue()));
+        ampModel->prepareAmpModel();
+        latencyChanged();
+    }
+}
+
+void QzrvAudioProcessor::onToneChanged (QN::Parameter* p)
+{
+    if (toneFilter == nullptr)
+        return;
+    const float v = p->getValue();
+    const float b = 1.0f - v * 0.6666667f;
+    const float hi = (1.0f - b) * 3.0f;
+    const float lo = b * 1.5f;
+    const double fs = toneFilter->getSampleRate();
+    const double d = std::tan (juce::MathConstants<double>::pi * 1000.0 / fs);
+    const double e = 1.0 / (d + 1.0);
+    BiquadCoefficients section;
+    section.b0 = hi * e + e * d * lo;
+    section.b1 = e * d * lo - hi * e;
+    section.b2 = 0.0;
+    section.a0 = 1.0;
+    section.a1 = (d - 1.0) * e;
+    section.a2 = 0.0;
+    toneFilter->setSections ({ section }, msToSamples (50.0, fs));
+}
+
+void QzrvAudioProcessor::onReverbChanged (QN::Parameter* p)
+{
+    const float v = p->getValue();
+    const float x = std::pow (juce::jmax (0.0f, v), 0.9f);
+    const float dB = 42.0f * x - 72.0f;
+    reverbLevel.setTarget (dB > -72.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f, rampSamples (10.0));
+    const bool on = juce::jlimit (0.0f, 1.0f, v) > 0.0f;
+    reverbActive.store (on);
+    if (reverbUnit != nullptr)
+        reverbUnit->setActive (on, rampSamples (10.0));
+}
+
+void QzrvAudioProcessor::onOutputGainChanged (QN::Parameter* p)
+{
+    outputGain.setTarget (gainOfDecibels (p->getPlainValue()), rampSamples (10.0));
+}
+
+void QzrvAudioProcessor::onOversamplingChanged (QN::Parameter*)
+{
+    if (isAudioThread())
+    {
+        deferredRebuild.factor.store (true);
+        deferredRebuild.triggerAsyncUpdate();
+        return;
+    }
+    rebuildOversampling();
+}
+
+void QzrvAudioProcessor::DeferredRebuild::handleAsyncUpdate()
+{
+    if (amp.exchange (false))
+        if (auto* p = owner.parameterList.findParameterByCode ("amps"))
+            owner.onAmpChanged (p);
+    if (factor.exchange (false))
+        owner.rebuildOversampling();
+}
+
+//============================================================================== preparation
+void QzrvAudioProcessor::rebuildOversampling()
+{
+    auto* factorParameter = parameterList.findParameterByCode ("ovsp");
+    if (factorParameter == nullptr)
+        return;
+    if (getBusCount (false) < 1 || getChannelCountOfBus (false, 0) < 1)
+        return;
+
+    const std::lock_guard<std::mutex> serialise (rebuildMutex);
+
+    // Inside the base's preparation processing is already suspended: only lift a
+    // suspension this rebuild made itself, never one that a preparation still needs.
+    const bool wasSuspended = isSuspended();
+    if (! wasSuspended)
+        suspendProcessing (true);
+
+    const int k = juce::jlimit (0, 4, juce::roundToInt (factorParameter->getPlainValue()));
+    const int inputs = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
+    const int channels = juce::jmax (inputs, getChannelCountOfBus (false, 0));
+
+    auto fresh = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) channels);
+    if (k > 0)
+    {
+        fresh->clearOversamplingStages();
+        for (int i = 0; i < k; ++i)
+            fresh->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                         i == 0 ? 0.06f : 0.12f, -70.0f + 8.0f * (float) i,
+                                         i == 0 ? 0.075f : 0.15f, -60.0f + 8.0f * (float) i);
+    }
+    fresh->setUsingIntegerLatency (true);
+    fresh->initProcessing ((size_t) maxSubBlockSize);
+    oversampling = std::move (fresh);
+    oversamplingExponent.store (k);
+
+    const double fs = getSampleRate();
+    if (fs > 0.0)
+    {
+        pedalChain.setSampleRate (std::ldexp (fs, k));
+        pedalChain.reset();
+    }
+    latencyChanged();
+
+    if (! wasSuspended)
+        suspendProcessing (false);
+}
+
+void QzrvAudioProcessor::latencyChanged()
+{
+    updateLatency();
+    dryDelay.setDelay (computeLatency());
+}
+
+void QzrvAudioProcessor::sampleRateChanged()
+{
+    const double fs = getSampleRate();
+    reverbUnit->loadBuiltInImpulse (fs);
+
+    const int k = juce::jlimit (0, 4, juce::roundToInt (parameterList.findParameterByCode ("ovsp")->getPlainValue()));
+    pedalChain.setSampleRate (std::ldexp (fs, k));
+
+    ampModel = AmpModel::create (fs);
+    toneFilter = std::make_unique<ToneFilter> (fs);
+    noiseGate = std::make_unique<NoiseGate> (fs);
+    noiseGate->setHoldLength (msToSamples (101.0, fs));
+    const auto attack = msToSamples (1.0, fs);
+    noiseGate->setAttackStep (attack > 0 ? 1.0f / (float) attack : 1.0f);
+
+    for (auto* p : parameterList.parameters)
+        if (p != nullptr && p->valueChanged)
+            p->valueChanged (p);
+}
+
+void QzrvAudioProcessor::channelsChanged()
+{
+    pedalChain.setNumChannels (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+    rebuildOversampling();
+}
+
+void QzrvAudioProcessor::reset()
+{
+    reverbUnit->reset();
+    pedalChain.reset();
+    if (oversampling != nullptr)
+        oversampling->reset();
+    if (ampModel != nullptr)
+        ampModel->reset();
+    if (toneFilter != nullptr)
+        toneFilter->reset();
+    if (noiseGate != nullptr)
+        noiseGate->reset();
+    inputGain.snap();
+    reverbLevel.snap();
+    outputGain.snap();
+    dryDelay.reset();
+}
+
+int QzrvAudioProcessor::computeLatency()
+{
+    int latency = ampModel != nullptr ? (int) ampModel->getLatency() : 0;
+    if (oversampling != nullptr)
+        latency += (int) oversampling->getLatencyInSamples();
+    return latency;
+}
+
+int QzrvAudioProcessor::getTailLengthSamples() const
+{
+    if (! reverbActive.load())
+        return 0;
+    return (int) std::ceil (getSampleRate() * (double) reverbImpulseLength / 48000.0);
+}
+
+bool QzrvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+        && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+juce::AudioProcessorEditor* QzrvAudioProcessor::createEditor()
+{
+    // Every control can be played with the generic editor until the board's own exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//============================================================================== audio
+void QzrvAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (buffer.getNumChannels() != 2 || getTotalNumInputChannels() == 0)
+        return;
+    const auto n = (std::size_t) buffer.getNumSamples();
+    // The right channel of a mono input is the left one, never what the host left there;
+    // and the signal keeps the delay the host compensates for.
+    if (getBusCount (true) > 0 && getChannelCountOfBus (true, 0) == 1)
+        vecops::copy (buffer.getReadPointer (0), buffer.getWritePointer (1), n);
+    dryDelay.process (buffer.getArrayOfWritePointers(), n);
+}
+
+void QzrvAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (getTotalNumInputChannels() == 0 || getTotalNumOutputChannels() == 0 || buffer.getNumChannels() != 2)
+        return;
+    audioThreadId.store ((void*) juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+
+    const auto n = (std::size_t) buffer.getNumSamples();
+    if (n == 0)
+        return;
+    auto* const* host = buffer.getArrayOfWritePointers();
+
+    ScratchBuffer<float> work (n);
+    copyChannels (host, work.getChannels(), n);
+
+    // A mono input is spread before the dry copy is taken: neither path ever passes on
+    // the undefined second channel of a mono bus.
+    if (getBusCount (true) > 0 && getChannelCountOfBus (true, 0) == 1)
+        vecops::copy (work[0], work[1], n);
+
+    ScratchBuffer<float> dry (n);
+    copyChannels (work.getChannels(), dry.getChannels(), n);
+    dryDelay.process (dry.getChannels(), n);
+
+    inputGain.process (work.getChannels(), n);
+    inputMeters[0].push (vecops::maxAbs (work[0], n));
+    inputMeters[1].push (vecops::maxAbs (work[1], n));
+
+    const float gateGain = gateEnabled.load (std::memory_order_relaxed) && noiseGate != nullptr
+                               ? noiseGate->process (work.getChannels(), n)
+                               : 1.0f;
+    gateMeter.push (gateGain);
+
+    copyChannels (work.getChannels(), host, n);
+
+    // The chain runs at the oversampled rate, on the oversampler's own buffers.
+    juce::dsp::AudioBlock<float> hostBlock (host, 2, n);
+    if (oversampling != nullptr)
+    {
+        auto up = oversampling->processSamplesUp (hostBlock);
+        float* upChannels[2] = { up.getChannelPointer (0), up.getChannelPointer (1) };
+        juce::AudioBuffer<float> upBuffer (upChannels, 2, (int) up.getNumSamples());
+        pedalChain.process (upBuffer, midi);
+        oversampling->processSamplesDown (hostBlock);
+    }
+    else
+    {
+        juce::AudioBuffer<float> direct (host, 2, (int) n);
+        pedalChain.process (direct, midi);
+    }
+
+    copyChannels (host, work.getChannels(), n);
+
+    const bool ampOn = ampModel != nullptr && ampModel->getModelNumber() != 0;
+    if (ampOn)
+        ampModel->processAmp (work.getChannels(), n);
+    if (toneFilter != nullptr)
+        toneFilter->process (work.getChannels(), n);
+
+    {
+        ScratchBuffer<float> send (n);
+        copyChannels (work.getChannels(), send.getChannels(), n);
+        reverbUnit->process (send.getChannels(), n);
+        reverbLevel.process (send.getChannels(), n);
+        vecops::add (work[0], send[0], work[0], n);
+        vecops::add (work[1], send[1], work[1], n);
+    }
+
+    if (ampOn)
+        ampModel->processCabinet (work.getChannels(), n);
+
+    outputGain.process (work.getChannels(), n);
+    outputMeters[0].push (vecops::maxAbs (work[0], n));
+    outputMeters[1].push (vecops::maxAbs (work[1], n));
+
+    {
+        const auto& record = powerFade.acquire();
+        powerRamp.setTarget (record.target, record.rampSamples);
+        powerFade.release();
+
+        ScratchVector<float> ramp (n);
+        ScratchVector<float> difference (n);
+        powerRamp.fill (ramp, n);
+        for (int c = 0; c < 2; ++c)
+        {
+            vecops::subtract (work[c], dry[c], difference, n);
+            multiplyAdd (dry[c], ramp, difference, work[c], n);
+        }
+    }
+
+    copyChannels (work.getChannels(), host, n);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "QNModules/core/BasePluginProcessor.h"
+#include "board/DryDelay.h"
+#include "board/Meter.h"
+#include "board/PedalChain.h"
+#include "board/QzrvPresetManager.h"
+#include "board/dsp/AmpModel.h"
+#include "board/dsp/NoiseGate.h"
+#include "board/dsp/ReverbUnit.h"
+#include "board/dsp/ToneFilter.h"
+#include "dsp/LinearRamp.h"
+#include "dsp/RealtimeValue.h"
+#include "dsp/SmoothedGain.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+/** The pedal board: input gain, meters, noise gate, the user's pedal chain
+    between an up- and a down-sampler, amp and cabinet, tone, reverb send,
+    output gain, meters and a 10 ms power crossfade against the dry signal. */
+class QzrvAudioProcessor : public QN::BasePluginProcessor
+{
+public:
+    QzrvAudioProcessor();
+    ~QzrvAudioProcessor() override;
+
+    //============================================================================== juce::AudioProcessor
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //============================================================================== QN::BaseAudioProcessor
+    void sampleRateChanged() override;
+    void channelsChanged() override;
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    int computeLatency() override;
+    int getTailLengthSamples() const override;
+
+    /** Replaces the chain oversampler for the current `ovsp` factor and layout. */
+    void rebuildOversampling();
+
+    /** The built-in reverb response's length at 48 kHz. */
+    static constexpr std::uint64_t reverbImpulseLength = 140360;
+    static constexpr double powerFadeMs = 10.0;
+
+    //============================================================================== read by the editor
+    QN::Meter inputMeters[2];
+    QN::Meter outputMeters[2];
+    QN::ReductionMeter gateMeter;
+    QzrvPresetManager presetManager;
+    PedalChain pedalChain;
+
+    /** The chain's oversampling factor exponent in use (0 to 4); for tests. */
+    int getOversamplingExponent() const noexcept { return oversamplingExponent.load(); }
+    const juce::dsp::Oversampling<float>* getOversampling() const noexcept { return oversampling.get(); }
+    const AmpModel* getAmpModel() const noexcept { return ampModel.get(); }
+
+private:
+    struct PowerRecord
+    {
+        float target = 1.0f;
+        std::uint64_t rampSamples = 0;
+    };
+
+    /** One input bus "Input" (mono by default) and one stereo output bus "Output". */
+    static BusesProperties boardBuses();
+    void addBoardParameters();
+    void onPowerChanged (QN::Parameter* p);
+    void onInputGainChanged (QN::Parameter* p);
+    void onGateChanged (QN::Parameter* p);
+    void onAmpChanged (QN::Parameter* p);
+    void onToneChanged (QN::Parameter* p);
+    void onReverbChanged (QN::Parameter* p);
+    void onOutputGainChanged (QN::Parameter* p);
+    void onOversamplingChanged (QN::Parameter* p);
+
+    std::uint64_t rampSamples (double ms) const noexcept;
+    /** Reports a new latency and lines the dry signal up with it. */
+    void latencyChanged();
+    /** True on the thread that runs the audio blocks (where no rebuild may happen). */
+    bool isAudioThread() const noexcept;
+
+    std::unique_ptr<ReverbUnit> reverbUnit;
+    std::unique_ptr<AmpModel> ampModel;
+    std::unique_ptr<ToneFilter> toneFilter;
+    std::unique_ptr<NoiseGate> noiseGate;
+    SmoothedGain inputGain { 1.0f };
+    SmoothedGain reverbLevel { 0.0f };
+    SmoothedGain outputGain { 1.0f };
+    RealtimeValue<PowerRecord> powerFade { PowerRecord {} };
+    LinearRamp<float> powerRamp { 1.0f };
+    std::atomic<bool> reverbActive { false };
+    std::atomic<bool> gateEnabled { false };
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+
+    std::atomic<int> oversamplingExponent { 0 };
+    DryDelay dryDelay;
+    std::mutex rebuildMutex;                     // rebuilds from the message and a host thread
+    std::atomic<void*> audioThreadId { nullptr };
+
+    /** "amps" and "ovsp" changed on the audio thread (a host's automation): the rebuild
+        runs on the message thread instead. */
+    struct DeferredRebuild : public juce::AsyncUpdater
+    {
+        explicit DeferredRebuild (QzrvAudioProcessor& o) : owner (o) {}
+        ~DeferredRebuild() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        QzrvAudioProcessor& owner;
+        std::atomic<bool> amp { false }, factor { false };
+    };
+    DeferredRebuild deferredRebuild { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QzrvAudioProcessor)
+};

@@ -20,8 +20,15 @@ juce::String getWrapperTypeName (juce::AudioProcessor::WrapperType wrapperType)
 
 juce::String runProcessAndReadOutput (const juce::String& commandLine)
 {
+    const auto arguments = juce::StringArray::fromTokens (commandLine, true);
+    if (arguments.isEmpty() || arguments[0].unquoted().isEmpty())
+        return {};
+    const auto exe = arguments[0].unquoted();
+    if (exe.containsChar ('/') && ! juce::File::getCurrentWorkingDirectory().getChildFile (exe).existsAsFile())
+        return {}; // a missing program given by path cannot start (JUCE would assert)
+
     juce::ChildProcess process;
-    if (commandLine.trim().isEmpty() || ! process.start (commandLine)) // no shell: argv split by JUCE
+    if (! process.start (arguments)) // no shell: the arguments go to execvp as they are
         return {};
     return process.readAllProcessOutput().trim();
 }

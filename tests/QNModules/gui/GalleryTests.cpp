@@ -87,6 +87,57 @@ public:
     std::unique_ptr<juce::Component> overlay;
 };
 
+/** The board's master section: face, six knobs, four meters and the gate lamp. */
+class SampleBoardEditor : public BasePluginEditor
+{
+public:
+    explicit SampleBoardEditor (TestProcessor& p) : BasePluginEditor (p)
+    {
+        face = std::make_unique<Face> (art ("boardFace_png"));
+        getViewport().addAndMakeVisible (*face);
+        const int knobX[] = { 124, 234, 508, 589, 670, 780 };
+        Parameter* bound[] = { p.gain, p.gain, p.choice, p.gain, p.steps, p.gain };
+        for (int i = 0; i < 6; ++i)
+        {
+            knobs.push_back (std::make_unique<ParamKnob> (bound[i], &knobStrip));
+            knobs.back()->setTopLeftPosition (knobX[i], 48);
+            getViewport().addAndMakeVisible (*knobs.back());
+        }
+        const int meterX[] = { 40, 77, 854, 891 };
+        const float levels[] = { 0.55f, 0.6f, 0.8f, 0.95f };
+        for (int i = 0; i < 4; ++i)
+        {
+            meters.push_back (std::make_unique<MeterComponent> (&meterStrip, [] (float v) { return v; }));
+            meters.back()->setTopLeftPosition (meterX[i], 39);
+            meters.back()->update (levels[i], 0.033);
+            getViewport().addAndMakeVisible (*meters.back());
+        }
+        gate = std::make_unique<MeterComponent> (&gateStrip, [] (float v) { return v; });
+        gate->setTopLeftPosition (223, 98);
+        gate->update (1.0f, 0.033);
+        getViewport().addAndMakeVisible (*gate);
+    }
+    ~SampleBoardEditor() override
+    {
+        gate.reset();
+        meters.clear();
+        knobs.clear();
+        face.reset();
+    }
+
+    void updateFrame (double) override {}
+    std::pair<int, int> getContentSize() override { return { 945, 476 }; }
+    juce::BorderSize<int> getContentBorder() override { return { 40, 4, 4, 4 }; }
+
+    ImageSprite knobStrip { art ("boardKnob_png"), 3, 151, false };
+    ImageSprite meterStrip { art ("boardMeter_png"), 3, 21, true };
+    ImageSprite gateStrip { art ("boardGateLed_png"), 3, 2, false };
+    std::unique_ptr<Face> face;
+    std::vector<std::unique_ptr<ParamKnob>> knobs;
+    std::vector<std::unique_ptr<MeterComponent>> meters;
+    std::unique_ptr<MeterComponent> gate;
+};
+
 juce::File galleryFolder()
 {
     juce::File dir (QN_GALLERY_DIR);
@@ -140,6 +191,23 @@ TEST_F (GalleryFixture, PedalEditorAtThreeScales)
                     differing += drawn.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
             EXPECT_EQ (differing, 0) << "no second scaling of a film strip";
         }
+    }
+}
+
+TEST_F (GalleryFixture, BoardMasterSection)
+{
+    processor.gain->setPlainValue (6.0f, Parameter::restore);
+    processor.choice->setPlainValue (1.0f, Parameter::restore);
+    for (int percent : { 100, 150 })
+    {
+        preferences->setValue ("scale", percent);
+        SampleBoardEditor editor (processor);
+        editor.applyInitialScale();
+        const float f = (float) percent / 100.0f;
+        EXPECT_EQ (editor.getWidth(), (int) (945.0f * f) + 8);
+        EXPECT_EQ (editor.getHeight(), (int) (476.0f * f) + 44);
+        EXPECT_EQ (editor.meters[0]->getWidth(), (int) std::ceil (14.0f * f));
+        writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "board_" + juce::String (percent) + ".png");
     }
 }
 

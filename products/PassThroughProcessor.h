@@ -1,5 +1,5 @@
 #pragma once
-// Temporary processors on the in-house base (Part 1.101) for products whose own
+// Temporary processors on the in-house base for products whose own
 // processor is not built yet: they pass audio through. A "Power" switch and a
 // "Volume" gain (0 dB by default) give the host tests parameters and state to
 // round-trip; with Power off the input passes unchanged.

@@ -1,5 +1,5 @@
 #pragma once
-// Part 1.105: ready-made value-to-text functions for parameters.
+// Ready-made value-to-text functions for parameters.
 #include <juce_core/juce_core.h>
 
 #include <functional>

@@ -221,7 +221,7 @@ void Parameter::storeCurrent (float normalised, int changeKind)
 void Parameter::setNormalisedValue (float newNormalisedValue, int changeKind)
 {
     if (! std::isfinite (newNormalisedValue))
-        return; // a NaN or infinity from a host never reaches the slots (not in Part 1.102)
+        return; // a NaN or infinity from a host never reaches the slots
     storeCurrent (constrainNormalisedValue (newNormalisedValue), changeKind);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Part 1.102: the parameter model.
+// The parameter model.
 #include "QNModules/core/WorkspaceListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -54,7 +54,7 @@ public:
         Parameter* owner;            ///< not owned
         std::atomic<int> kind { 0 }; ///< kind of the first change since the last delivery
         std::atomic<int> pending { 0 };
-        /** Deviation from Part 1.102 (see README/issue 2): every kind made while the
+        /** Every kind made while the
             message was queued is remembered as a bit (1 << kind), and the delivery
             calls the listeners once per distinct kind, the first kind first, so no
             host report and no edited mark is lost. */

@@ -1,5 +1,5 @@
 #pragma once
-// Part 1.103: the processor's parameter list and its `parameters` element.
+// The processor's parameter list and its `parameters` element.
 #include "QNModules/core/Parameter.h"
 #include "QNModules/core/Serializable.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Part 1.106: product identity, folders, links and the settings lock name.
+// Product identity, folders, links and the settings lock name.
 //
 // The core is shared by all nine products, so the per-deliverable part of the
 // identity (product name and code) is not a compile-time constant here: qn_core

@@ -1,5 +1,5 @@
 #pragma once
-// Part 1.103: objects that write and read one child element of the host state
+// Objects that write and read one child element of the host state
 // chunk (ChunkSerializable) or of a preset file (PresetSerializable).
 #include <juce_core/juce_core.h>
 #include <memory>

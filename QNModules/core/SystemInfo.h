@@ -1,5 +1,5 @@
 #pragma once
-// Part 1.107: host and system information helpers (about box, system report).
+// Host and system information helpers (about box, system report).
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace QN

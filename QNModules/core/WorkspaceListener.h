@@ -1,5 +1,5 @@
 #pragma once
-// Part 1.102: the workspace listener interface and the workspace slot count.
+// The workspace listener interface and the workspace slot count.
 
 namespace QN
 {

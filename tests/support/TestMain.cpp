@@ -1,7 +1,7 @@
 // main() of every GoogleTest program: a scratch HOME (set before JUCE starts, so neither
 // our code nor a hosted plug-in writes into the real home), JUCE's message thread on the
 // main thread (ScopedJuceInitialiser_GUI inside a global environment, never a static),
-// and the folders of Part 1.106 redirected under the scratch folder.
+// and the product folders redirected under the scratch folder.
 #include "tests/support/TestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -16,7 +16,7 @@ void pumpMessages (int milliseconds = 50);
 /** Runs the message loop until the predicate holds or the time-out passes; returns the predicate. */
 bool pumpUntil (std::function<bool()> predicate, int timeoutMilliseconds = 2000);
 
-/** Redirects the folders of Part 1.106 into a fresh, empty folder for its lifetime:
+/** Redirects the product folders into a fresh, empty folder for its lifetime:
     <root>/commonDocuments, <root>/commonAppData, <root>/userDocuments. */
 class ScopedFolderRoots
 {

@@ -1,4 +1,4 @@
-// Part 1.101 (processor base) and the host state chunk of Part 1.103.
+// The processor base and the host state chunk.
 #include "QNModules/core/BaseAudioProcessor.h"
 #include "QNModules/core/ProductIdentity.h"
 #include "tests/support/TestSupport.h"
@@ -267,7 +267,7 @@ TEST (BaseAudioProcessor, ZeroRateStaysSuspended)
     EXPECT_EQ (p.sampleRateChanges, 0);
     EXPECT_EQ (p.resets, 0);
     EXPECT_TRUE (p.isSuspended());
-    // a channel-layout change does not resume it (issue 2)
+    // a channel-layout change does not resume it
     p.numChannelsChanged();
     EXPECT_EQ (p.channelChanges, 1);
     EXPECT_TRUE (p.isSuspended());
@@ -313,7 +313,7 @@ TEST (BaseAudioProcessor, ReportsEveryKindButHostEdit)
         EXPECT_EQ (host.params[0].first, 1);
         EXPECT_FLOAT_EQ (host.params[0].second, p.gain->getValue());
     }
-    // a host edit coalesced with a restore is still reported once (issue 2)
+    // a host edit coalesced with a restore is still reported once
     host.params.clear();
     p.gain->setNormalisedValue (0.9f, Parameter::hostEdit);
     p.gain->setNormalisedValue (0.8f, Parameter::restore);

@@ -1,4 +1,4 @@
-// Part 1.105: the value formatters against the Part's examples.
+// The value formatters against worked examples.
 #include "QNModules/core/Decorators.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Part 1.103: the parameter list (lookup, forwarding, chunk and preset forms).
+// The parameter list (lookup, forwarding, chunk and preset forms).
 #include "QNModules/core/ParameterList.h"
 #include "tests/support/TestSupport.h"
 

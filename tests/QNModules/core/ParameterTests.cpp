@@ -1,4 +1,4 @@
-// Part 1.102: the parameter model.
+// The parameter model.
 #include "QNModules/core/Parameter.h"
 #include "tests/support/TestSupport.h"
 
@@ -164,8 +164,8 @@ TEST (Parameter, CoalescedChangeMessageReportsEveryKind)
     p->setNormalisedValue (0.3f, Parameter::userEdit);
     EXPECT_EQ (p->changeMessage->pending.load(), 1);
     QN::Test::pumpMessages (30);
-    // Part 1.102 delivers one call with the first kind (0); the fix delivers the first kind
-    // first and then every other kind once (issue 2), all with the latest value.
+    // A single call with the first kind (0) would hide the restore; listeners get the first kind
+    // first and then every other kind once, all with the latest value.
     ASSERT_EQ (listener.kinds.size(), 3u);
     EXPECT_EQ (listener.kinds[0], Parameter::hostEdit);
     EXPECT_EQ (listener.kinds[1], Parameter::userEdit);

@@ -1,4 +1,4 @@
-// Part 1.106 in a single-pedal deliverable (this program is the enhancer, Brillix).
+// Product identity in a single-pedal deliverable (this program is the enhancer, Brillix).
 #include "QNModules/core/ProductIdentity.h"
 #include "tests/support/TestSupport.h"
 

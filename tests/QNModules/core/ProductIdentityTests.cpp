@@ -1,4 +1,4 @@
-// Part 1.106: identity, folders, links and lock name (this program is the board).
+// Identity, folders, links and lock name (this program is the board).
 #include "QNModules/core/ProductIdentity.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-// Part 1.107: host and system information helpers (Linux provider in place of wmic).
+// Host and system information helpers (Linux provider in place of wmic).
 #include "QNModules/core/SystemInfo.h"
 
 #include <gtest/gtest.h>

@@ -46,12 +46,27 @@ int peakIndex (const juce::AudioBuffer<float>& b, int channel)
     return best;
 }
 
-int firstNonZero (const juce::AudioBuffer<float>& b, int channel)
+/** The first sample above a thousandth of the peak: the onset of a response (an FFT
+    convolution leaves round-off noise in front of it). */
+int onset (const juce::AudioBuffer<float>& b, int channel)
 {
+    const float peak = std::abs (b.getSample (channel, peakIndex (b, channel)));
     for (int i = 0; i < b.getNumSamples(); ++i)
-        if (b.getSample (channel, i) != 0.0f)
+        if (std::abs (b.getSample (channel, i)) > 1.0e-3f * peak)
             return i;
     return -1;
+}
+
+/** The delay of a low-pass response at 0 Hz: its first moment sum(i h) / sum(h). */
+double delayAtDc (const juce::AudioBuffer<float>& b, int channel)
+{
+    double moment = 0.0, sum = 0.0;
+    for (int i = 0; i < b.getNumSamples(); ++i)
+    {
+        moment += i * (double) b.getSample (channel, i);
+        sum += b.getSample (channel, i);
+    }
+    return moment / sum;
 }
 
 class BoardProcessorTest : public BoardTest {};
@@ -83,6 +98,7 @@ TEST_F (BoardProcessorTest, ParametersStartWithAnAmpAndReverbWhileTheirDefaultsA
     EXPECT_EQ (board.parameterList.findParameterByCode ("amps")->getText (0.5f, 100), "Amp #2");
 
     // The tail follows the reverb.
+    board.setRateAndBufferSizeDetails (96000.0, 512);
     board.prepareToPlay (96000.0, 512);
     EXPECT_EQ (board.getTailLengthSamples(), 280720);
     setPlain (board, "rvrb", 0.0f);
@@ -116,8 +132,8 @@ TEST_P (BoardLatencyTest, ReportedLatencyIsTheDelayOfAnImpulseAndPowerOffKeepsIt
     auto out = render (*board, 4096, 256, impulse);
     if (! c.amp)
     {
-        // The half-band filters are symmetric enough that the impulse's peak marks the delay.
-        EXPECT_EQ (peakIndex (out, 0) - 100, latency);
+        // In integer-latency mode the oversampler's delay at low frequencies is whole.
+        EXPECT_NEAR (delayAtDc (out, 0) - 100.0, latency, 0.05) << "peak at " << peakIndex (out, 0) - 100;
     }
     else
     {
@@ -125,7 +141,11 @@ TEST_P (BoardLatencyTest, ReportedLatencyIsTheDelayOfAnImpulseAndPowerOffKeepsIt
         setPlain (*board, "ovsp", 0.0f);
         board->reset();
         auto plain = render (*board, 4096, 256, impulse);
-        EXPECT_EQ (firstNonZero (plain, 0) - 100, 16);
+        // Nothing comes out before the reported delay; the response starts right there
+        // (the cabinet's own response takes a few samples to rise).
+        const int start = onset (plain, 0) - 100;
+        EXPECT_GE (start, 16);
+        EXPECT_LE (start, 16 + 3);
         EXPECT_EQ (board->getLatencySamples(), 16);
     }
 
@@ -191,7 +211,8 @@ TEST_P (BoardPowerFadeTest, PowerFadesLinearlyToTheDryInputInTenMilliseconds)
 
     setPlain (*board, "bypa", 1.0f);
     out = render (*board, fade + 10, c.block, constant);
-    EXPECT_NEAR (out.getSample (0, fade / 2 - 1), 0.1 + (0.1 * gain - 0.1) * 0.5, 2.0e-4);
+    const int half = fade / 2 - 1;
+    EXPECT_NEAR (out.getSample (0, half), 0.1 + (0.1 * gain - 0.1) * (half + 1.0) / fade, 2.0e-4);
     EXPECT_NEAR (out.getSample (0, fade + 5), 0.1 * gain, 2.0e-4);
 }
 
@@ -277,6 +298,7 @@ TEST_F (BoardProcessorTest, HostStateCarriesParametersAndChainIntoAFreshInstance
     stereo.outputBuses.add (juce::AudioChannelSet::stereo());
     restored->setBusesLayout (stereo);
     restored->setStateInformation (state.getData(), (int) state.getSize());
+    restored->setRateAndBufferSizeDetails (48000.0, 512);
     restored->prepareToPlay (48000.0, 512);
     original->reset();
 

@@ -42,6 +42,7 @@ protected:
             stereo.outputBuses.add (juce::AudioChannelSet::stereo());
             EXPECT_TRUE (board->setBusesLayout (stereo));
         }
+        board->setRateAndBufferSizeDetails (rate, block); // as a format wrapper does first
         board->prepareToPlay (rate, block);
         return board;
     }

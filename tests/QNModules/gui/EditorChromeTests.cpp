@@ -293,23 +293,65 @@ TEST_F (ChromeTest, CheckTaskOutcomes)
     manager->storeResult (std::nullopt);
 }
 
-TEST_F (ChromeTest, SpinnerSpokeThickness)
+TEST_F (ChromeTest, SpinnerTurnsOneStepEvery50Milliseconds)
 {
-    for (const auto& [height, thickPixels] : std::vector<std::pair<int, bool>> { { 22, false }, { 23, true } })
-    {
-        Spinner spinner;
-        spinner.setSize (height, height);
-        juce::Image image (juce::Image::ARGB, height, height, true);
+    Spinner spinner;
+    spinner.setSize (28, 28);
+    auto draw = [&] (juce::uint32 ms) {
+        juce::Image image (juce::Image::ARGB, 28, 28, true);
         juce::Graphics g (image);
-        spinner.paintAt (g, 0);
-        // Spoke count: the leading (opaque) spoke is drawn, so the image is not empty.
-        int dark = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < height; ++x)
-                dark += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
-        EXPECT_GT (dark, 0);
-        (void) thickPixels;
-    }
+        spinner.paintAt (g, ms);
+        return image;
+    };
+    auto same = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto start = draw (0);
+    EXPECT_TRUE (same (start, draw (49)));
+    EXPECT_FALSE (same (start, draw (50)));
+    EXPECT_TRUE (same (start, draw (800)));
+}
+
+TEST_F (ChromeTest, OnlyHttpsAddressesAndRealPdfDocumentsAreOpened)
+{
+    for (const auto& [address, safe] : std::vector<std::pair<const char*, bool>> {
+             { "https://example.org/dl?x=1", true }, { "http://example.org/", false },
+             { "file:///usr/bin/xterm", false }, { "javascript:alert(1)", false }, { "https://", false } })
+        EXPECT_EQ (isSafeWebAddress (juce::URL (address)), safe) << address;
+}
+
+TEST_F (ChromeTest, ClosingTheEditorDeletesItsDialogsAndLeavesARunningCheckSafe)
+{
+    auto button = std::make_unique<MenuButton> (AboutInfo { {}, {}, {}, &processor });
+    button->openPreferences();
+    button->openAbout();
+    juce::Component::SafePointer<juce::Component> preferencesDialog (button->getPreferencesDialog());
+    juce::Component::SafePointer<juce::Component> aboutDialog (button->getAboutDialog());
+    ASSERT_NE (preferencesDialog, nullptr);
+    ASSERT_NE (aboutDialog, nullptr);
+    button.reset();
+    EXPECT_EQ (preferencesDialog, nullptr);
+    EXPECT_EQ (aboutDialog, nullptr);
+
+    // The editor goes while its check still runs: the task finishes and goes by itself.
+    WebServiceConfig config;
+    config.endpoint = juce::URL ("http://127.0.0.1:9/licenses/");
+    config.publisherFolder = roots.getRoot().getChildFile ("pub");
+    config.cacheFolder = config.publisherFolder.getChildFile ("Cache");
+    config.connectionTimeoutMs = 2000;
+    UpdateManager::setDefaultConfigForTesting (config);
+    auto* raw = new MenuButton (AboutInfo { {}, {}, {}, &processor });
+    juce::Component::SafePointer<MenuButton> safe (raw);
+    juce::MessageManager::callAsync ([raw] { delete raw; });
+    raw->launchUpdateCheck();
+    EXPECT_EQ (safe, nullptr); // gone while the check ran
+    UpdateManager::setDefaultConfigForTesting (std::nullopt);
+    ASSERT_EQ (boxes.getWarnings().size(), 1u);
+    EXPECT_TRUE (boxes.getWarnings()[0].message.startsWith ("Failed to check for updates"));
 }
 
 //============================================================================== preset box and toolbar
@@ -348,6 +390,13 @@ TEST_F (ChromeTest, PresetMenuListsFactoryAndUserTrees)
     QT::pumpMessages (20);
     EXPECT_EQ (box.getComboBox().findColour (juce::ComboBox::textColourId).getAlpha(), 0x80);
 
+    // A scan shows the progress bar and disables the box until it is over.
+    pm->rescanPresets();
+    EXPECT_TRUE (box.getProgressBar().isVisible());
+    EXPECT_FALSE (box.getComboBox().isEnabled());
+    ASSERT_TRUE (QT::pumpUntil ([&] { return box.getComboBox().isEnabled(); }, 10000));
+    EXPECT_FALSE (box.getProgressBar().isVisible());
+
     juce::PopupMenu copy (*box.getComboBox().getRootMenu());
     PresetComboBox::updateTicks (copy, 1); // "Hot" inside the folder "Drive.v2"
     EXPECT_TRUE (findItem (copy, "Drive")->isTicked);
@@ -369,6 +418,8 @@ TEST_F (ChromeTest, ToolbarStatesAndActions)
         return s;
     };
     EXPECT_EQ (states(), "00110"); // no preset, no edits
+    toolbar.buttonClicked (&toolbar.getButton (PresetToolbar::save)); // nothing to save to
+    EXPECT_TRUE (boxes.getWarnings().empty());
     pm->loadPreset (1);            // the factory preset, edited
     processor.gain->setPlainValue (3.0f, Parameter::userEdit);
     QT::pumpMessages (20);

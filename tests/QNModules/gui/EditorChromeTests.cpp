@@ -16,6 +16,7 @@
 #include "QNModules/gui/TopBar.h"
 #include "tests/QNModules/core/RecordingMessageBoxes.h"
 #include "tests/support/TestSupport.h"
+#include "resources/art/ArtData.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,11 @@ TEST_F (ChromeTest, PresetMenuListsFactoryAndUserTrees)
     QT::pumpMessages (20);
     EXPECT_EQ (box.getComboBox().findColour (juce::ComboBox::textColourId).getAlpha(), 0x80);
 
+    // The wheel over the box never steps through presets.
+    auto& combo = box.getComboBox();
+    combo.mouseWheelMove (GuiTest::mouseEvent (combo, { 10.0f, 10.0f }), GuiTest::wheel (-1.0f));
+    EXPECT_EQ (combo.getSelectedId(), 3);
+
     // A scan shows the progress bar and disables the box until it is over.
     pm->rescanPresets();
     EXPECT_TRUE (box.getProgressBar().isVisible());
@@ -491,6 +497,24 @@ TEST_F (ChromeTest, PreferencesWriteThroughAndReload)
     preferences->removeValue ("meterSpeed");
 }
 
+TEST_F (ChromeTest, PreferencePagesFollowTheStoredKeys)
+{
+    auto pages = [] {
+        PreferencesContent panel;
+        juce::StringArray names;
+        for (auto* child : panel.getChildren())
+            if (dynamic_cast<juce::DrawableButton*> (child) != nullptr)
+                names.add (child->getName());
+        return names.joinIntoString (",");
+    };
+    preferences->removeValue ("vuCalibration");
+    preferences->removeValue ("meterSpeed");
+    EXPECT_EQ (pages(), "General,Updates");
+    preferences->setValue ("meterSpeed", 0);
+    EXPECT_EQ (pages(), "General,Metering,Updates");
+    preferences->removeValue ("meterSpeed");
+}
+
 //============================================================================== About and system report
 TEST_F (ChromeTest, AboutTexts)
 {
@@ -565,7 +589,43 @@ TEST_F (ChromeTest, StandaloneWindowPositionAndMuteNotice)
     StandaloneWrapper::setProcessorFactory ({});
 }
 
-//============================================================================== picture
+//============================================================================== pictures
+/** Writes the chrome's pieces at 100 % and 200 % into $QN_CHROME_SNAPSHOT (when set), for a look. */
+TEST_F (ChromeTest, Gallery)
+{
+    const auto* dir = std::getenv ("QN_CHROME_SNAPSHOT");
+    auto pm = makeManager();
+    PluginLookAndFeel dark;
+    QNLookAndFeel light; // the editors install it as the default look
+    juce::LookAndFeel::setDefaultLookAndFeel (&light);
+    std::vector<std::pair<juce::String, std::unique_ptr<juce::Component>>> pieces;
+    pieces.emplace_back ("preferences", std::make_unique<PreferencesContent>());
+    const auto logo = juce::ImageCache::getFromMemory (Art::boardLogo_png, Art::boardLogo_pngSize);
+    pieces.emplace_back ("about", std::make_unique<AboutContent> (
+                                      AboutInfo { logo, "*Design*\nVorn Sound team\n#Made with JUCE#", TopBar::makeNoticeLine(), &processor }));
+    auto toolbar = std::make_unique<PresetToolbar> (pm.get(), nullptr);
+    toolbar->setLookAndFeel (&dark);
+    toolbar->setSize (220, 36);
+    pieces.emplace_back ("toolbar", std::move (toolbar));
+    auto window = std::make_unique<TaskWindow> ("Checking for updates...", nullptr);
+    pieces.emplace_back ("task", std::move (window));
+    for (auto& [name, piece] : pieces)
+        for (float scale : { 1.0f, 2.0f })
+        {
+            auto image = piece->createComponentSnapshot (piece->getLocalBounds(), true, scale);
+            EXPECT_EQ (image.getWidth(), juce::roundToInt ((float) piece->getWidth() * scale)) << name;
+            if (dir != nullptr)
+            {
+                juce::FileOutputStream out (juce::File (juce::String (dir)).getChildFile (name + "-" + juce::String ((int) (scale * 100)) + ".png"));
+                out.setPosition (0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream (image, out);
+            }
+        }
+    pieces[2].second->setLookAndFeel (nullptr);
+    pieces.clear();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
 TEST_F (ChromeTest, TopBarSnapshot)
 {
     auto pm = makeManager();

@@ -126,7 +126,10 @@ void TaskThread::timerCallback()
     if (isThreadRunning() && window->isCurrentlyModal())
         return;
     stopTimer();
-    stopThread (10000);
+    // Waits for the work to end instead of killing the thread (a killed thread can leave
+    // locks held and memory half-written); the work ends by its own time-outs.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
     window->exitModalState (1);
     window->setVisible (false);
     finished();

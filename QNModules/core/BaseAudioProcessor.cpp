@@ -46,6 +46,14 @@ BaseAudioProcessor::BaseAudioProcessor (const BusesProperties& ioLayouts)
     parameterList.addListener (this);
 }
 
+BaseAudioProcessor::BaseAudioProcessor()
+    : juce::AudioProcessor ({ { 2, 2 }, { 1, 1 }, { 1, 2 } })
+{
+    preparedSampleRate = getSampleRate();
+    addChunkSerializable (&parameterList);
+    parameterList.addListener (this);
+}
+
 BaseAudioProcessor::~BaseAudioProcessor()
 {
     parameterList.removeListener (this);

@@ -36,6 +36,9 @@ public:
     static constexpr float outputLimit = 1000.0f;
 
     explicit BaseAudioProcessor (const BusesProperties& ioLayouts);
+    /** Single-pedal plug-ins: JUCE's channel-configuration list {2, 2}, {1, 1}, {1, 2};
+        the first pair gives a stereo "Input" and a stereo "Output" bus. */
+    BaseAudioProcessor();
     ~BaseAudioProcessor() override;
 
     //============================================================================== juce::AudioProcessor

@@ -17,6 +17,11 @@ BasePluginProcessor::BasePluginProcessor (const BusesProperties& ioLayouts)
     postStartupUpdateCheck (userPreferences->getIntValue ("updateChannel", 1));
 }
 
+BasePluginProcessor::BasePluginProcessor()
+{
+    postStartupUpdateCheck (userPreferences->getIntValue ("updateChannel", 1));
+}
+
 BasePluginProcessor::~BasePluginProcessor() = default;
 
 void BasePluginProcessor::setStartupCheckObserverForTesting (std::function<void (int)> observer)

@@ -16,6 +16,8 @@ class BasePluginProcessor : public BaseAudioProcessor
 public:
     /** Acquires the preferences and the update manager, reads "updateChannel" (default 1) and posts the check. */
     explicit BasePluginProcessor (const BusesProperties& ioLayouts);
+    /** Single-pedal plug-ins: the base's channel-configuration list {2, 2}, {1, 1}, {1, 2}. */
+    BasePluginProcessor();
     ~BasePluginProcessor() override;
 
     juce::SharedResourcePointer<UserPreferences> userPreferences;

@@ -66,6 +66,18 @@ juce::File PresetManager::getCurrentPresetFile() const
     return currentPresetFile[currentWorkspace.load()];
 }
 
+bool PresetManager::replacePresetListEntry (const juce::File& original, const juce::File& replacement)
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto index = indexOfPresetFile (original);
+
+    if (index <= 0)
+        return false;
+
+    presetFiles.set (index, replacement);
+    return true;
+}
+
 int PresetManager::indexOfPresetFile (const juce::File& file) const
 {
     if (file == juce::File())

@@ -159,6 +159,10 @@ public:
     void stopScanning();
 
     void rebuildPresetList();
+    /** Puts `replacement` where `original` stands in the flat list (message thread, under the
+        list's lock, so readers on other threads never see a half-written entry); false when
+        `original` is not listed. */
+    bool replacePresetListEntry (const juce::File& original, const juce::File& replacement);
     void collectPresets (const PresetNode& node);
 
     const juce::String& getPresetFileExtension() const noexcept { return presetExtension; }

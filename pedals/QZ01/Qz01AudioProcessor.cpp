@@ -10,6 +10,9 @@ Qz01AudioProcessor::Qz01AudioProcessor()
         { PedalParameterSpec::knob ("ctl2", "Fuzz", 5.0f, "Fuzz distortion amount"),
           [this] (QN::Parameter* p) { fuzzChanged (p); } },
     });
+#if QN_PEDAL_SINGLE_PLUGIN
+    enableOwnOversampling (2, false); // "4x", set from the editor only
+#endif
 }
 
 Qz01AudioProcessor::~Qz01AudioProcessor() = default;
@@ -53,12 +56,20 @@ void Qz01AudioProcessor::resetDsp()
 void Qz01AudioProcessor::processMono (double* x, std::size_t n)
 {
     monoStage->process (&x, n);
+}
+
+void Qz01AudioProcessor::processMonoBaseRate (double* x, std::size_t n)
+{
     volumeGain.applyGainMono (x, n);
 }
 
 void Qz01AudioProcessor::processStereo (double* const* channels, std::size_t n)
 {
     stereoStage->process (channels, n);
+}
+
+void Qz01AudioProcessor::processStereoBaseRate (double* const* channels, std::size_t n)
+{
     volumeGain.applyGainStereo (channels, n);
 }
 

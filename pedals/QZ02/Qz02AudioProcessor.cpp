@@ -14,6 +14,9 @@ Qz02AudioProcessor::Qz02AudioProcessor()
         { PedalParameterSpec::knob ("ctl3", "Gain", 8.0f, "Amount of distortion"),
           [this] (QN::Parameter* p) { gainChanged (p); } },
     });
+#if QN_PEDAL_SINGLE_PLUGIN
+    enableOwnOversampling (2, false); // "4x", set from the editor only
+#endif
 }
 
 Qz02AudioProcessor::~Qz02AudioProcessor() = default;
@@ -71,6 +74,11 @@ void Qz02AudioProcessor::resetDsp()
 void Qz02AudioProcessor::processMono (double* x, std::size_t n)
 {
     monoStage->process (&x, n);
+}
+
+void Qz02AudioProcessor::processMonoBaseRate (double* x, std::size_t n)
+{
+    // The tone filter is designed for the base rate.
     monoTone.process (&x, n);
     levelValue.applyGainMono (x, n);
 }
@@ -78,6 +86,10 @@ void Qz02AudioProcessor::processMono (double* x, std::size_t n)
 void Qz02AudioProcessor::processStereo (double* const* channels, std::size_t n)
 {
     stereoStage->process (channels, n);
+}
+
+void Qz02AudioProcessor::processStereoBaseRate (double* const* channels, std::size_t n)
+{
     stereoTone.process (channels, n);
     levelValue.applyGainStereo (channels, n);
 }

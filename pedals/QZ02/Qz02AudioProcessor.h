@@ -3,6 +3,9 @@
 #include "pedals/QZ01/OnePoleStage.h"
 #include "pedals/QZ02/BiquadCascades.h"
 #include "pedals/common/PedalProcessor.h"
+#if QN_PEDAL_SINGLE_PLUGIN
+ #include "pedals/QZ02/Qz02PresetManager.h"
+#endif
 
 #include <memory>
 
@@ -13,6 +16,8 @@ class Qz02AudioProcessor : public PedalProcessor
 public:
     Qz02AudioProcessor();
     ~Qz02AudioProcessor() override;
+    /** The pedal's own face (in its plug-in, with the bars around it). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     /** Gain knob (normalised) to the drive law's x, 0.005 .. 0.505. */
     static double driveAmount (float normalised) noexcept { return (double) (normalised * 0.5f + 0.005f); }
@@ -33,6 +38,8 @@ protected:
     void resetDsp() override;
     void processMono (double* x, std::size_t n) override;
     void processStereo (double* const* channels, std::size_t n) override;
+    void processMonoBaseRate (double* x, std::size_t n) override;
+    void processStereoBaseRate (double* const* channels, std::size_t n) override;
 
 private:
     void levelChanged (QN::Parameter* parameter);
@@ -44,6 +51,12 @@ private:
     SmoothedValue levelValue { 1.0 };
     std::unique_ptr<OnePoleStage> monoStage;
     std::unique_ptr<OnePoleStage> stereoStage;
+
+#if QN_PEDAL_SINGLE_PLUGIN
+public:
+    /** The plug-in's presets, with the pedal's older ".pst" files. */
+    Qz02PresetManager presetManager { *this };
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qz02AudioProcessor)
 };

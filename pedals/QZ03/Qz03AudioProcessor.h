@@ -5,6 +5,9 @@
 #include "dsp/SpinIirFilter.h"
 #include "pedals/QZ03/ModulatedDelay.h"
 #include "pedals/common/PedalProcessor.h"
+#if QN_PEDAL_SINGLE_PLUGIN
+ #include "pedals/QZ03/Qz03PresetManager.h"
+#endif
 
 #include <atomic>
 #include <memory>
@@ -21,6 +24,8 @@ public:
     /** The tempo source given explicitly (tests and tools). */
     explicit Qz03AudioProcessor (bool followPushedTempo);
     ~Qz03AudioProcessor() override;
+    /** The pedal's own face (in its plug-in, with the bars around it). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     bool readState (juce::MemoryInputStream& stream) override;
     void bpmChanged (double newBpm) override;
@@ -55,6 +60,12 @@ private:
     SpinIirFilterPair<double> stereoTone;
     std::unique_ptr<QN::Lfo> lfo;
     std::atomic<float> lfoLastValue { 1.0f };
+
+#if QN_PEDAL_SINGLE_PLUGIN
+public:
+    /** The plug-in's presets, with the pedal's older ".pst" files. */
+    Qz03PresetManager presetManager { *this };
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qz03AudioProcessor)
 };

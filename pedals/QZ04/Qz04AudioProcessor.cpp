@@ -12,6 +12,9 @@ Qz04AudioProcessor::Qz04AudioProcessor()
         { PedalParameterSpec::knob ("ctl2", "Threshold", 5.0f, "Compression amount"),
           [this] (QN::Parameter* p) { thresholdChanged (p); } },
     });
+#if QN_PEDAL_SINGLE_PLUGIN
+    enableOwnOversampling (1, true); // "2x", automatable
+#endif
 }
 
 Qz04AudioProcessor::~Qz04AudioProcessor() = default;

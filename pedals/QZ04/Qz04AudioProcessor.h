@@ -2,6 +2,9 @@
 
 #include "pedals/QZ04/OptoCell.h"
 #include "pedals/common/PedalProcessor.h"
+#if QN_PEDAL_SINGLE_PLUGIN
+ #include "pedals/QZ04/Qz04PresetManager.h"
+#endif
 
 #include <memory>
 
@@ -11,6 +14,8 @@ class Qz04AudioProcessor : public PedalProcessor
 public:
     Qz04AudioProcessor();
     ~Qz04AudioProcessor() override;
+    /** The pedal's own face (in its plug-in, with the bars around it). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     /** Output knob (normalised) to a linear gain: -20 dB .. +20 dB, 1 at the default. */
     static double outputGainFor (float normalised) noexcept;
@@ -35,6 +40,12 @@ private:
 
     std::unique_ptr<OptoCellMono> monoCell;
     std::unique_ptr<OptoCellStereo> stereoCell;
+
+#if QN_PEDAL_SINGLE_PLUGIN
+public:
+    /** The plug-in's presets, with the pedal's older ".pst" files. */
+    Qz04PresetManager presetManager { *this };
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qz04AudioProcessor)
 };

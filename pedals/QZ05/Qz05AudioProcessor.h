@@ -2,6 +2,9 @@
 
 #include "pedals/QZ05/EnhancerEngine.h"
 #include "pedals/common/PedalProcessor.h"
+#if QN_PEDAL_SINGLE_PLUGIN
+ #include "pedals/QZ05/Qz05PresetManager.h"
+#endif
 
 #include <memory>
 
@@ -11,6 +14,8 @@ class Qz05AudioProcessor : public PedalProcessor
 public:
     Qz05AudioProcessor();
     ~Qz05AudioProcessor() override;
+    /** The pedal's own face (in its plug-in, with the bars around it). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     /** A knob (normalised) to its linear gain: 15 v^2 dB, so 0 to +15 dB. */
     static float knobGain (float normalised) noexcept;
@@ -33,6 +38,12 @@ private:
 
     std::unique_ptr<MonoEnhancerEngine> monoEngine;
     std::unique_ptr<StereoEnhancerEngine> stereoEngine;
+
+#if QN_PEDAL_SINGLE_PLUGIN
+public:
+    /** The plug-in's presets, with the pedal's older ".pst" files. */
+    Qz05PresetManager presetManager { *this };
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qz05AudioProcessor)
 };

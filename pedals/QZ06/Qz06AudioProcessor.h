@@ -4,6 +4,9 @@
 #include "dsp/Lfo.h"
 #include "pedals/QZ06/PhaseVibeStage.h"
 #include "pedals/common/PedalProcessor.h"
+#if QN_PEDAL_SINGLE_PLUGIN
+ #include "pedals/QZ06/Qz06PresetManager.h"
+#endif
 
 #include <atomic>
 #include <memory>
@@ -19,6 +22,8 @@ public:
     /** The tempo source given explicitly (tests and tools). */
     explicit Qz06AudioProcessor (bool followPushedTempo);
     ~Qz06AudioProcessor() override;
+    /** The pedal's own face (in its plug-in, with the bars around it). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     bool readState (juce::MemoryInputStream& stream) override;
     void bpmChanged (double newBpm) override;
@@ -47,6 +52,12 @@ private:
     std::unique_ptr<PhaseVibeStage> monoStage;
     std::unique_ptr<StereoPhaseVibeStage> stereoStage;
     std::atomic<float> lfoLastValue { 1.0f };
+
+#if QN_PEDAL_SINGLE_PLUGIN
+public:
+    /** The plug-in's presets, with the pedal's older ".pst" files. */
+    Qz06PresetManager presetManager { *this };
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qz06AudioProcessor)
 };

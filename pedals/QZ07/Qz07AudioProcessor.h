@@ -3,6 +3,9 @@
 #include "dsp/BpmDependentEffect.h"
 #include "dsp/Lfo.h"
 #include "pedals/common/PedalProcessor.h"
+#if QN_PEDAL_SINGLE_PLUGIN
+ #include "pedals/QZ07/Qz07PresetManager.h"
+#endif
 
 #include <atomic>
 #include <memory>
@@ -19,6 +22,8 @@ public:
     /** The tempo source given explicitly (tests and tools). */
     explicit Qz07AudioProcessor (bool followPushedTempo);
     ~Qz07AudioProcessor() override;
+    /** The pedal's own face (in its plug-in, with the bars around it). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     bool readState (juce::MemoryInputStream& stream) override;
     void channelsChanged() override;
@@ -49,6 +54,12 @@ private:
 
     std::unique_ptr<QN::Lfo> lfo;
     std::atomic<float> lfoLastValue { 1.0f };
+
+#if QN_PEDAL_SINGLE_PLUGIN
+public:
+    /** The plug-in's presets, with the pedal's older ".pst" files. */
+    Qz07PresetManager presetManager { *this };
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qz07AudioProcessor)
 };

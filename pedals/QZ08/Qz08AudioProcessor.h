@@ -4,6 +4,9 @@
 #include "dsp/SmoothedValue.h"
 #include "pedals/QZ08/DelayLine.h"
 #include "pedals/common/PedalProcessor.h"
+#if QN_PEDAL_SINGLE_PLUGIN
+ #include "pedals/QZ08/Qz08PresetManager.h"
+#endif
 
 #include <atomic>
 #include <memory>
@@ -20,10 +23,14 @@ public:
     /** The tempo source given explicitly (tests and tools). */
     explicit Qz08AudioProcessor (bool followPushedTempo);
     ~Qz08AudioProcessor() override;
+    /** The pedal's own face (in its plug-in, with the bars around it). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     bool readState (juce::MemoryInputStream& stream) override;
     void channelsChanged() override;
     void bpmChanged (double newBpm) override;
+    /** Long enough for the echoes to die away at the current times and Repeat. */
+    int getTailLengthSamples() const override;
 
     /** Delay time in seconds of a time knob: a note value at the current tempo while
         synchronised, 45 .. 1500 ms free. */
@@ -52,6 +59,12 @@ private:
     std::unique_ptr<DelayLine> leftLine;
     std::unique_ptr<DelayLine> rightLine;
     SmoothedValue mixValue { 0.0 };
+
+#if QN_PEDAL_SINGLE_PLUGIN
+public:
+    /** The plug-in's presets, with the pedal's older ".pst" files. */
+    Qz08PresetManager presetManager { *this };
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qz08AudioProcessor)
 };

@@ -28,7 +28,11 @@ juce::AudioProcessor::BusesProperties PedalProcessor::pedalBuses()
 }
 
 PedalProcessor::PedalProcessor()
+#if QN_PEDAL_SINGLE_PLUGIN
+    : PedalBaseProcessor() // the plug-in's channel configurations {2,2}, {1,1}, {1,2}
+#else
     : PedalBaseProcessor (pedalBuses())
+#endif
 {
     addPedalParameter (PedalParameterSpec::power(), [this] (QN::Parameter* p) { powerChanged (p); });
 }
@@ -78,15 +82,83 @@ void PedalProcessor::sampleRateChanged()
 {
     {
         const std::lock_guard<std::mutex> lock (dspLock);
-        buildDsp (getSampleRate());
+        buildDsp (raisedSampleRate());
         dspReady.store (true, std::memory_order_release);
     }
     rerunReactions();
 }
 
+double PedalProcessor::raisedSampleRate() const
+{
+#if QN_PEDAL_SINGLE_PLUGIN
+    if (ownOversampling != nullptr)
+        return getSampleRate() * ownOversampling->getFactor();
+#endif
+    return getSampleRate();
+}
+
+int PedalProcessor::computeLatency()
+{
+#if QN_PEDAL_SINGLE_PLUGIN
+    if (ownOversampling != nullptr)
+        return ownOversampling->getLatencySamples();
+#endif
+    return 0;
+}
+
+#if QN_PEDAL_SINGLE_PLUGIN
+void PedalProcessor::enableOwnOversampling (int defaultExponent, bool automatable)
+{
+    ownOversampling = std::make_unique<OwnOversampling> (*this);
+    ownOversampling->addParameter (defaultExponent, automatable);
+}
+
+void PedalProcessor::channelsChanged()
+{
+    if (ownOversampling != nullptr)
+        ownOversampling->rebuild();
+}
+
+void PedalProcessor::processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int n = buffer.getNumSamples();
+    const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    if (numChannels == 2 && firstInputBusIsMono())
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    if (ownOversampling != nullptr && n > 0)
+        ownOversampling->delayDry (buffer.getArrayOfWritePointers(), numChannels, (std::size_t) n);
+}
+#endif
+
+void PedalProcessor::runPedalMono (double* x, std::size_t n)
+{
+#if QN_PEDAL_SINGLE_PLUGIN
+    if (ownOversampling != nullptr)
+        ownOversampling->process (&x, 1, n, [this] (double* const* raised, std::size_t m) { processMono (raised[0], m); });
+    else
+#endif
+        processMono (x, n);
+    processMonoBaseRate (x, n);
+}
+
+void PedalProcessor::runPedalStereo (double* const* channels, std::size_t n)
+{
+#if QN_PEDAL_SINGLE_PLUGIN
+    if (ownOversampling != nullptr)
+        ownOversampling->process (channels, 2, n, [this] (double* const* raised, std::size_t m) { processStereo (raised, m); });
+    else
+#endif
+        processStereo (channels, n);
+    processStereoBaseRate (channels, n);
+}
+
 void PedalProcessor::reset()
 {
     powerValue.snap();
+#if QN_PEDAL_SINGLE_PLUGIN
+    if (ownOversampling != nullptr)
+        ownOversampling->reset();
+#endif
     const std::lock_guard<std::mutex> lock (dspLock);
     resetDsp();
 }
@@ -143,7 +215,14 @@ void PedalProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         vecops::convert (buffer.getReadPointer (0), work, n);
         vecops::copy (work, dry, n);
 
-        processMono (work, n);
+#if QN_PEDAL_SINGLE_PLUGIN
+        if (ownOversampling != nullptr)
+        {
+            double* dryChannels[1] = { dry };
+            ownOversampling->delayDry (dryChannels, 1, n);
+        }
+#endif
+        runPedalMono (work, n);
         PowerCrossfade::processMono (powerValue, dry, work, work, n);
 
         convertSaturating (work, buffer.getWritePointer (0), n);
@@ -163,7 +242,11 @@ void PedalProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         vecops::copy (dry[0], dry[1], n);
     }
 
-    processStereo (work.getChannels(), n);
+#if QN_PEDAL_SINGLE_PLUGIN
+    if (ownOversampling != nullptr)
+        ownOversampling->delayDry (dry.getChannels(), 2, n);
+#endif
+    runPedalStereo (work.getChannels(), n);
     PowerCrossfade::processStereo (powerValue, dry.getChannels(), work.getChannels(), work.getChannels(), n);
 
     for (int c = 0; c < 2; ++c)

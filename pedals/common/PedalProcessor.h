@@ -3,6 +3,9 @@
 #include "dsp/SmoothedValue.h"
 #include "pedals/common/PedalBase.h"
 #include "pedals/common/PedalParameterSpec.h"
+#if QN_PEDAL_SINGLE_PLUGIN
+ #include "pedals/common/single/OwnOversampling.h"
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -36,7 +39,7 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     void sampleRateChanged() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    int computeLatency() override { return 0; }
+    int computeLatency() override;
     int getTailLengthSamples() const override { return 0; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -45,6 +48,16 @@ public:
 
     /** Power as the audio frame sees it: 1 processed, 0 dry (a target, not the ramp). */
     bool isPowerOn() const noexcept { return powerOn.load (std::memory_order_relaxed); }
+
+#if QN_PEDAL_SINGLE_PLUGIN
+    /** The own oversampler is rebuilt for the new output channel count. */
+    void channelsChanged() override;
+    /** Bypass: a mono input reaches both outputs, delayed like the processed signal. */
+    void processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** The own oversampling of the fuzz, overdrive and optical compressor plug-ins; null
+        in the other pedals. */
+    OwnOversampling* getOwnOversampling() const noexcept { return ownOversampling.get(); }
+#endif
 
     /** Length of the Power crossfade. */
     static constexpr double powerFadeMs = 10.0;
@@ -74,6 +87,16 @@ protected:
     virtual void processMono (double* x, std::size_t n) = 0;
     /** The pedal's DSP on two working channels, in place. */
     virtual void processStereo (double* const* channels, std::size_t n) = 0;
+    /** The stages after the ones in processMono / processStereo that stay at the base rate
+        when the plug-in oversamples the pedal (run right after them otherwise). */
+    virtual void processMonoBaseRate (double*, std::size_t) {}
+    virtual void processStereoBaseRate (double* const*, std::size_t) {}
+#if QN_PEDAL_SINGLE_PLUGIN
+    /** Plug-in build of the fuzz, overdrive and optical compressor: adds "ovsp" as the last
+        parameter and builds the first oversampler; processMono / processStereo then run at
+        the raised rate, for which buildDsp is given the raised rate. */
+    void enableOwnOversampling (int defaultExponent, bool automatable);
+#endif
     /** Called at the start of every sub-block before any DSP (the tempo pedals
         refresh their tempo here). */
     virtual void beginSubBlock() {}
@@ -93,6 +116,14 @@ private:
     void powerChanged (QN::Parameter* parameter);
     bool firstInputBusIsMono() const noexcept;
 
+    /** The rate the rate-dependent DSP runs at: the sample rate times the own factor. */
+    double raisedSampleRate() const;
+    void runPedalMono (double* x, std::size_t n);
+    void runPedalStereo (double* const* channels, std::size_t n);
+
+#if QN_PEDAL_SINGLE_PLUGIN
+    std::unique_ptr<OwnOversampling> ownOversampling;
+#endif
     std::atomic<bool> dspReady { false };
     std::atomic<bool> powerOn { true };
 

@@ -1,0 +1,11 @@
+#pragma once
+// The presets of the phase-vibe plug-in.
+#include "pedals/common/single/SinglePedalPresetManager.h"
+
+/** The phase-vibe plug-in's preset manager: the family's preset files and the pedal's older
+    ".pst" presets (52 bytes, tags "60ZQ"/"60YQ": Speed, Intensity, Sync). */
+class Qz06PresetManager : public SinglePedalPresetManager
+{
+public:
+    explicit Qz06PresetManager (QN::BaseAudioProcessor& owner) : SinglePedalPresetManager (owner, 6) {}
+};

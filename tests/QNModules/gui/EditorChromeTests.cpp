@@ -234,6 +234,10 @@ TEST_F (ChromeTest, UpdateMarkFollowsTheUpdateManager)
     ASSERT_TRUE (QT::pumpUntil ([&] { return button.isUpdateAvailable(); }));
     auto image = GuiTest::render (button);
     EXPECT_EQ (image.getPixelAt (5, 5).getRed(), 0xF5);
+    EXPECT_EQ (image.getPixelAt (5, 5).getAlpha(), 0xFF);
+    button.setEnabled (false); // a disabled button dims its dot
+    EXPECT_EQ (GuiTest::render (button).getPixelAt (5, 5).getAlpha(), 0x80);
+    button.setEnabled (true);
 
     auto menu = button.createMenu();
     auto* item = findItem (menu, "Update Available");

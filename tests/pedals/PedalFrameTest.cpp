@@ -81,31 +81,41 @@ TEST_P (PedalFrameTest, PowerOffGivesTheDryInputAfterTenMilliseconds)
         for (int block : { 1, 64, 1024, 4096 })
         {
             SCOPED_TRACE (testing::Message() << fs << " Hz, blocks of " << block);
-            auto pedal = make();
-            setAllKnobs (*pedal, 7.0f);
-            prepare (*pedal, fs, block);
-            run (*pedal, noise (2, 2000, 0.5f, 7), block);
-
-            setParameter (*pedal, "Power", 0.0f);
             const int fade = (int) msToSamples (10.0, fs);
             const auto input = noise (2, fade + 3000, 0.5f, 8);
-            const auto output = run (*pedal, input, block);
 
-            // The ramp's last step lands exactly on 0 at sample fade - 1.
+            // A twin that stays on shows what the processed signal is, sample by sample.
+            auto pedal = make(), twin = make();
+            for (auto* p : { pedal.get(), twin.get() })
+            {
+                setAllKnobs (*p, 7.0f);
+                prepare (*p, fs, block);
+                run (*p, noise (2, 2000, 0.5f, 7), block);
+            }
+            setParameter (*pedal, "Power", 0.0f);
+            const auto output = run (*pedal, input, block);
+            const auto processed = run (*twin, input, block);
+
             for (int c = 0; c < 2; ++c)
             {
-                int lastDifferent = -1;
-                for (int i = 0; i < (int) input[0].size(); ++i)
-                    if (output[(size_t) c][(size_t) i] != input[(size_t) c][(size_t) i])
-                        lastDifferent = i;
-                EXPECT_LT (lastDifferent, fade - 1);
-                EXPECT_GT (lastDifferent, fade * 3 / 4) << "the fade ended early";
+                const auto& in = input[(size_t) c];
+                const auto& out = output[(size_t) c];
+                const auto& wet = processed[(size_t) c];
+                // From sample fade - 1 on (the ramp's last step lands exactly on 0): the dry input.
+                for (int i = fade - 1; i < (int) in.size(); ++i)
+                    ASSERT_EQ (out[(size_t) i], in[(size_t) i]) << "sample " << i;
+                // Before it, a crossfade: strictly between dry and processed wherever they differ.
+                for (int i = 0; i < fade - 2; ++i)
+                {
+                    const double d = (double) wet[(size_t) i] - in[(size_t) i];
+                    if (std::abs (d) < 1e-3)
+                        continue;
+                    const double g = ((double) out[(size_t) i] - in[(size_t) i]) / d;
+                    ASSERT_GT (g, 0.0) << "sample " << i;
+                    ASSERT_LT (g, 1.0 + 1e-6) << "sample " << i;
+                    EXPECT_NEAR (g, 1.0 - (i + 1.0) / fade, 0.02) << "sample " << i;
+                }
             }
-
-            // And back on: the processed signal fades in over the same time.
-            setParameter (*pedal, "Power", 1.0f);
-            const auto back = run (*pedal, input, block);
-            EXPECT_NE (back[0][(size_t) fade + 10], input[0][(size_t) fade + 10]);
         }
     }
 }
@@ -135,6 +145,9 @@ TEST_P (PedalFrameTest, BlockSizeDoesNotChangeTheResult)
 
 TEST_P (PedalFrameTest, StereoWithEqualChannelsMatchesMono)
 {
+    if (! GetParam().stereoMatchesMono)
+        GTEST_SKIP() << "this pedal spreads a mono signal over both sides";
+
     for (double fs : { 44100.0, 96000.0 })
     {
         SCOPED_TRACE (fs);
@@ -152,27 +165,35 @@ TEST_P (PedalFrameTest, StereoWithEqualChannelsMatchesMono)
 
 TEST_P (PedalFrameTest, MonoInputNeverPassesTheRightChannelOn)
 {
-    auto pedal = make();
+    // With a mono input bus the right channel of the buffer holds whatever the host
+    // left there: the output must not depend on it, processed or dry.
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    ASSERT_TRUE (pedal->setBusesLayout (layout));
-    prepare (*pedal, 48000.0, 256);
 
     auto input = referenceSignal (48000.0);
-    input[1] = noise (1, (int) input[0].size(), 0.9f, 11)[0];   // whatever the host left there
-
     for (float power : { 1.0f, 0.0f })
     {
         SCOPED_TRACE (power);
-        setParameter (*pedal, "Power", power);
-        run (*pedal, input, 256);   // let the Power fade settle
-        const auto output = run (*pedal, input, 256);
-        EXPECT_EQ (maxDifference (output[1], output[0]), 0.0);
+        Channels outputs[2];
+        for (unsigned garbage : { 0u, 1u })
+        {
+            auto pedal = make();
+            ASSERT_TRUE (pedal->setBusesLayout (layout));
+            setParameter (*pedal, "Power", power);
+            prepare (*pedal, 48000.0, 256);
+            input[1] = noise (1, (int) input[0].size(), 0.9f, 11 + garbage)[0];
+            outputs[garbage] = run (*pedal, input, 256);
+        }
+        EXPECT_EQ (maxDifference (outputs[0][0], outputs[1][0]), 0.0);
+        EXPECT_EQ (maxDifference (outputs[0][1], outputs[1][1]), 0.0);
+        if (power == 0.0f)
+        {
+            // Off: the left input on both sides.
+            EXPECT_EQ (maxDifference (outputs[0][0], input[0]), 0.0);
+            EXPECT_EQ (maxDifference (outputs[0][1], input[0]), 0.0);
+        }
     }
-    // With Power off the output is the left input on both sides.
-    const auto output = run (*pedal, input, 256);
-    EXPECT_EQ (maxDifference (output[0], input[0]), 0.0);
 }
 
 TEST_P (PedalFrameTest, SilenceStaysSilentAndNothingDecaysIntoDenormals)

@@ -28,6 +28,7 @@ struct PedalRow
     std::string code;
     std::function<std::unique_ptr<PedalProcessor>()> create;
     std::vector<ExpectedParameter> parameters;   // in host order, "Power" first
+    bool stereoMatchesMono = true;               // false for pedals that spread a mono signal
 };
 
 std::vector<PedalRow>& registry();

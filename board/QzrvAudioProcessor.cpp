@@ -136,6 +136,7 @@ void QzrvAudioProcessor::onInputGainChanged (QN::Parameter* p)
 void QzrvAudioProcessor::onGateChanged (QN::Parameter* p)
 {
     const float v = p->getValue();
+    const std::lock_guard<std::mutex> units (unitsMutex);
     if (noiseGate != nullptr)
     {
         const float dB = 60.0f * v - 65.0f;
@@ -155,16 +156,19 @@ void QzrvAudioProcessor::onAmpChanged (QN::Parameter* p)
         deferredRebuild.triggerAsyncUpdate();
         return;
     }
-    if (ampModel != nullptr)
     {
+        const std::lock_guard<std::mutex> units (unitsMutex);
+        if (ampModel == nullptr)
+            return;
         ampModel->setModelNumber (juce::roundToInt (p->getPlainValue()));
         ampModel->prepareAmpModel();
-        latencyChanged();
     }
+    latencyChanged();
 }
 
 void QzrvAudioProcessor::onToneChanged (QN::Parameter* p)
 {
+    const std::lock_guard<std::mutex> units (unitsMutex);
     if (toneFilter == nullptr)
         return;
     const float v = p->getValue();
@@ -253,6 +257,7 @@ void QzrvAudioProcessor::rebuildOversampling()
     }
     fresh->setUsingIntegerLatency (true);
     fresh->initProcessing ((size_t) maxSubBlockSize);
+    oversamplerLatency.store ((int) fresh->getLatencyInSamples());
     oversampling = std::move (fresh);
     oversamplingExponent.store (k);
 
@@ -282,12 +287,15 @@ void QzrvAudioProcessor::sampleRateChanged()
     const int k = juce::jlimit (0, 4, juce::roundToInt (parameterList.findParameterByCode ("ovsp")->getPlainValue()));
     pedalChain.setSampleRate (std::ldexp (fs, k));
 
-    ampModel = AmpModel::create (fs);
-    toneFilter = std::make_unique<ToneFilter> (fs);
-    noiseGate = std::make_unique<NoiseGate> (fs);
-    noiseGate->setHoldLength (msToSamples (101.0, fs));
-    const auto attack = msToSamples (1.0, fs);
-    noiseGate->setAttackStep (attack > 0 ? 1.0f / (float) attack : 1.0f);
+    {
+        const std::lock_guard<std::mutex> units (unitsMutex);
+        ampModel = AmpModel::create (fs);
+        toneFilter = std::make_unique<ToneFilter> (fs);
+        noiseGate = std::make_unique<NoiseGate> (fs);
+        noiseGate->setHoldLength (msToSamples (101.0, fs));
+        const auto attack = msToSamples (1.0, fs);
+        noiseGate->setAttackStep (attack > 0 ? 1.0f / (float) attack : 1.0f);
+    }
 
     for (auto* p : parameterList.parameters)
         if (p != nullptr && p->valueChanged)
@@ -320,10 +328,9 @@ void QzrvAudioProcessor::reset()
 
 int QzrvAudioProcessor::computeLatency()
 {
-    int latency = ampModel != nullptr ? (int) ampModel->getLatency() : 0;
-    if (oversampling != nullptr)
-        latency += (int) oversampling->getLatencyInSamples();
-    return latency;
+    const std::lock_guard<std::mutex> units (unitsMutex);
+    const int cabinet = ampModel != nullptr ? (int) ampModel->getLatency() : 0;
+    return cabinet + oversamplerLatency.load();
 }
 
 int QzrvAudioProcessor::getTailLengthSamples() const

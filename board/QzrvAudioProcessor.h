@@ -99,8 +99,13 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
 
     std::atomic<int> oversamplingExponent { 0 };
+    std::atomic<int> oversamplerLatency { 0 }; // whole samples, integer-latency mode
     DryDelay dryDelay;
     std::mutex rebuildMutex;                     // rebuilds from the message and a host thread
+    /** Held where a reaction reaches into the amp model, tone filter or gate and where a
+        preparation replaces them, so a reaction on the message or an automation thread
+        never meets a unit that is being destroyed. Never taken on the audio thread. */
+    std::mutex unitsMutex;
     std::atomic<void*> audioThreadId { nullptr };
 
     /** "amps" and "ovsp" changed on the audio thread (a host's automation): the rebuild

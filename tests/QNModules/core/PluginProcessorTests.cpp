@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace QN::Test {}
@@ -140,5 +141,22 @@ TEST_F (PluginProcessorTest, HostChunkCarriesThePresetElement)
     EXPECT_EQ (restored.presetManager->currentPresetIndex[0].load(), 1);
     EXPECT_TRUE (restored.presetManager->presetEdited[0].load()); // a restore keeps the flag as saved
     EXPECT_EQ (restored.presetManager->getCurrentPresetFile(), userFolder.getChildFile ("Mine.preset"));
+}
+TEST_F (PluginProcessorTest, WarningsCarryTheProductNameAndTheDetailOnASecondLine)
+{
+    showWarningMessageWithDetail ("Preset can't be loaded", "x.preset");
+    postWarningMessage ("Can't create preset directory");
+    std::thread worker ([] { postWarningMessage ("from a worker"); });
+    worker.join();
+    QT::pumpMessages (20);
+
+    const auto warnings = boxes.getWarnings();
+    ASSERT_EQ (warnings.size(), 3u);
+    EXPECT_EQ (warnings[0].title, "Gorvane");
+    EXPECT_EQ (warnings[0].message, "Preset can't be loaded\nx.preset");
+    EXPECT_EQ (warnings[1].message, "Can't create preset directory");
+    EXPECT_EQ (warnings[2].message, "from a worker");
+    for (const auto& w : warnings)
+        EXPECT_TRUE (w.onMessageThread);
 }
 } // namespace QN

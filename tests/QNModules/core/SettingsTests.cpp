@@ -258,6 +258,24 @@ TEST_F (SettingsFileTest, TwoWritersKeepEachOthersNewerKeys)
     EXPECT_EQ (last.getIntValue ("updateChannel", 1), 3);
 }
 
+TEST_F (SettingsFileTest, ReloadPicksUpWhatAnotherProductWroteAndKeepsOwnPendingChanges)
+{
+    UserPreferences mine;
+    mine.setValue ("scale", 150);
+
+    {
+        UserPreferences other;
+        other.setValue ("meterSpeed", 2);
+        other.setValue ("scale", 125); // reload writes our own pending change first, so ours stays
+        ASSERT_TRUE (other.save());
+    }
+
+    mine.reload();
+    EXPECT_FALSE (mine.isDirty());
+    EXPECT_EQ (mine.getIntValue ("meterSpeed", 0), 2);
+    EXPECT_EQ (mine.getIntValue ("scale", 100), 150);
+}
+
 TEST_F (SettingsFileTest, WritersOnManyThreadsLoseNothing)
 {
     constexpr int numWriters = 4, keysPerWriter = 15;

@@ -1,5 +1,7 @@
 #include "board/QzrvAudioProcessor.h"
 
+#include "board/editor/QzrvAudioProcessorEditor.h"
+
 #include "QNModules/core/Decorators.h"
 #include "dsp/MsToSamples.h"
 #include "dsp/ScratchArena.h"
@@ -349,8 +351,9 @@ bool QzrvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 
 juce::AudioProcessorEditor* QzrvAudioProcessor::createEditor()
 {
-    // Every control can be played with the generic editor until the board's own exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new QzrvAudioProcessorEditor (*this);
+    editor->applyInitialScale();
+    return editor;
 }
 
 //============================================================================== audio

@@ -1,0 +1,146 @@
+#include "board/editor/PedalViewport.h"
+
+#include "QNModules/gui/ParamSliders.h"
+#include "resources/art/ArtData.h"
+
+PedalViewport::PedalViewport (PedalChain& chainToShow) : juce::Viewport (juce::String()), chain (&chainToShow)
+{
+    row = std::make_unique<PedalChainView> (chainToShow);
+    row->addMouseListener (this, true);
+    setScrollBarsShown (false, true, false, true);
+    setScrollBarThickness (12);
+    getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha ((juce::uint8) 64));
+    setViewedComponent (row.get(), false);
+
+    leftShadow = std::make_unique<EdgeShadow<false>>();
+    rightShadow = std::make_unique<EdgeShadow<true>>();
+    addChildComponent (*leftShadow);
+    addChildComponent (*rightShadow);
+
+    addButton = std::make_unique<CrossButton<false>>();
+    addButton->setSize (40, 40);
+    addButton->addListener (this);
+    addAndMakeVisible (*addButton);
+
+    getHorizontalScrollBar().toFront (false);
+    getHorizontalScrollBar().addMouseListener (this, false);
+    getProperties().set ("scalable", true);
+}
+
+PedalViewport::~PedalViewport()
+{
+    getHorizontalScrollBar().removeMouseListener (this);
+    addButton.reset();
+    rightShadow.reset();
+    leftShadow.reset();
+    setViewedComponent (nullptr, false);
+    row.reset();
+}
+
+void PedalViewport::resized()
+{
+    juce::Viewport::resized();
+    addButton->setTopLeftPosition (getWidth() - addButton->getWidth() - 10, getHeight() - addButton->getHeight() - 15);
+    leftShadow->setBounds (0, 0, shadowWidth, getHeight());
+    rightShadow->setBounds (getWidth() - shadowWidth, 0, shadowWidth, getHeight());
+    // The row is at least as wide as what the viewport shows.
+    if (row != nullptr)
+        row->layoutPedals (false);
+}
+
+void PedalViewport::visibleAreaChanged (const juce::Rectangle<int>& area)
+{
+    if (leftShadow == nullptr || rightShadow == nullptr)
+        return;
+    leftShadow->setVisible (area.getX() > 0);
+    rightShadow->setVisible (area.getRight() < row->getWidth());
+}
+
+void PedalViewport::mouseDrag (const juce::MouseEvent& e)
+{
+    if (row->getDraggedView() == nullptr)
+        return;
+    const auto p = e.getEventRelativeTo (this).getPosition();
+    autoScroll (p.x, p.y, 50, 8);
+}
+
+void PedalViewport::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (e.originalComponent == &getHorizontalScrollBar())
+    {
+        auto sideways = wheel;
+        sideways.deltaX = wheel.deltaY;
+        getHorizontalScrollBar().mouseWheelMove (e.getEventRelativeTo (&getHorizontalScrollBar()), sideways);
+        return;
+    }
+    if (dynamic_cast<QN::ParamKnob*> (e.originalComponent) != nullptr)
+        return;   // the knob takes the wheel
+    if (e.eventComponent != this)
+        return;
+    if (! useMouseWheelMoveIfNeeded (e, wheel))
+        juce::Component::mouseWheelMove (e, wheel);
+}
+
+juce::PopupMenu PedalViewport::makeAddMenu()
+{
+    struct Entry
+    {
+        const char* name;
+        const unsigned char* icon;
+        int iconSize;
+    };
+    // The icons are the board faces; the menu draws them at 56 x 56.
+    static const Entry entries[] = {
+        { "Grizzet", QN::Art::faceQz01_png, QN::Art::faceQz01_pngSize },
+        { "Verdoon", QN::Art::faceQz02_png, QN::Art::faceQz02_pngSize },
+        { "Warbelle", QN::Art::faceQz03_png, QN::Art::faceQz03_pngSize },
+        { "Clampra", QN::Art::faceQz04_png, QN::Art::faceQz04_pngSize },
+        { "Brillix", QN::Art::faceQz05_png, QN::Art::faceQz05_pngSize },
+        { "Swirlo", QN::Art::faceQz06_png, QN::Art::faceQz06_pngSize },
+        { "Pulsane", QN::Art::faceQz07_png, QN::Art::faceQz07_pngSize },
+        { "Echolan", QN::Art::faceQz08_png, QN::Art::faceQz08_pngSize },
+    };
+    juce::PopupMenu menu;
+    for (int i = 0; i < (int) std::size (entries); ++i)
+    {
+        juce::PopupMenu::Item item (entries[i].name);
+        item.itemID = i + 1;
+        auto drawable = std::make_unique<juce::DrawableImage>();
+        drawable->setImage (juce::ImageCache::getFromMemory (entries[i].icon, entries[i].iconSize));
+        drawable->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, 56.0f * 250.0f / 325.0f, 56.0f));
+        item.image = std::move (drawable);
+        menu.addItem (std::move (item));
+    }
+    return menu;
+}
+
+void PedalViewport::buttonClicked (juce::Button* button)
+{
+    if (button != addButton.get())
+        return;
+    auto target = addButton->getScreenBounds().expanded (8);
+    auto options = juce::PopupMenu::Options()
+                       .withTargetScreenArea (target)
+                       .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::upwards)
+                       .withStandardItemHeight (38)
+                       .withMinimumWidth (160);
+    juce::Component::SafePointer<PedalViewport> safeThis (this);
+    makeAddMenu().showMenuAsync (options, [safeThis] (int result) {
+        if (safeThis != nullptr)
+            safeThis->addPedalOfType (result);
+    });
+}
+
+void PedalViewport::addPedalOfType (int type)
+{
+    if (type < 1 || type > PedalChain::numPedalTypes)
+        return;
+    if (! chain->addPedal (PedalChain::createPedal (type)))
+        return;
+    // Posted after the chain's change message, so the row is already rebuilt and wider.
+    juce::Component::SafePointer<PedalViewport> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis] {
+        if (safeThis != nullptr)
+            safeThis->setViewPositionProportionately (1.0, 0.0);
+    });
+}

@@ -1,0 +1,231 @@
+// The board editor: master section bound to the board's parameters, meters
+// that read and reset the processor's, the pedal chain strip that follows the
+// chain and edits it only through the chain's operations.
+#include "board/editor/QzrvAudioProcessorEditor.h"
+#include "pedals/common/editor/PedalEditor.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+class BoardEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        preferences->setValue ("scale", 100);
+        processor = std::make_unique<QzrvAudioProcessor>();
+        editor.reset (dynamic_cast<QzrvAudioProcessorEditor*> (processor->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        QN::Test::pumpMessages (20);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        preferences->setValue ("scale", 100);
+    }
+
+    PedalChain& chain() { return processor->pedalChain; }
+    PedalChainView& row() { return editor->getPedalViewport().getRow(); }
+    void addPedals (std::initializer_list<int> types)
+    {
+        for (int t : types)
+            ASSERT_TRUE (chain().addPedal (PedalChain::createPedal (t)));
+        ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! row().isOutOfSync(); }));
+    }
+    /** A mouse event from a pedal face, as the row hears it. */
+    static juce::MouseEvent faceEvent (juce::Component& face, juce::Point<float> pos, juce::Point<float> down, bool dragged)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos,
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &face, &face, juce::Time (1000), down, juce::Time (1000), 1, dragged);
+    }
+
+    juce::SharedResourcePointer<QN::UserPreferences> preferences;
+    std::unique_ptr<QzrvAudioProcessor> processor;
+    std::unique_ptr<QzrvAudioProcessorEditor> editor;
+};
+
+TEST_F (BoardEditorTest, MasterSectionIsBoundToTheBoardParametersInItsFrame)
+{
+    EXPECT_EQ (editor->getWidth(), 953);
+    EXPECT_EQ (editor->getHeight(), 520);
+    EXPECT_EQ (editor->getViewportContainer().getBounds(), juce::Rectangle<int> (4, 40, 945, 476));
+    EXPECT_EQ (editor->getTopBar().getBounds(), juce::Rectangle<int> (0, 0, 953, 40));
+
+    const struct { const char* code; int x, y; } knobs[] = {
+        { "igai", 124, 48 }, { "gate", 234, 48 }, { "amps", 508, 48 }, { "tone", 589, 48 }, { "rvrb", 670, 48 }, { "ogai", 780, 48 },
+    };
+    for (size_t i = 0; i < std::size (knobs); ++i)
+    {
+        auto& knob = *editor->getKnobs()[i];
+        EXPECT_EQ (knob.getParameter(), processor->parameterList.findParameterByCode (knobs[i].code));
+        EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (knobs[i].x, knobs[i].y, 41, 41));
+    }
+    EXPECT_EQ (editor->getInputMeter (0).getBounds(), juce::Rectangle<int> (40, 39, 14, 70));
+    EXPECT_EQ (editor->getOutputMeter (1).getBounds(), juce::Rectangle<int> (891, 39, 14, 70));
+    EXPECT_EQ (editor->getGateLed().getBounds(), juce::Rectangle<int> (223, 98, 63, 14));
+    EXPECT_EQ (editor->getPedalViewport().getBounds(), juce::Rectangle<int> (27, 127, 891, 331));
+    EXPECT_EQ (editor->getOverlay().getBounds(), juce::Rectangle<int> (0, 0, 945, 476));
+
+    // A plug-in's bar carries the oversampling menu, and no tempo (the host gives it).
+    EXPECT_EQ (editor->getOversamplingCombo().getParameter(), processor->parameterList.findParameterByCode ("ovsp"));
+    EXPECT_EQ (editor->getOversamplingCombo().getParentComponent(), &editor->getTopBar());
+    EXPECT_EQ (editor->getBpmLabel(), nullptr);
+
+    preferences->setValue ("scale", 125);
+    editor->preferencesChanged();
+    EXPECT_EQ (editor->getWidth(), 1189);
+    EXPECT_EQ (editor->getHeight(), 639);
+    EXPECT_EQ (editor->getTopBar().getHeight(), 40);
+}
+
+TEST_F (BoardEditorTest, MetersShowThePeakSinceTheLastTickThenResetIt)
+{
+    processor->inputMeters[0].push (0.5f);
+    processor->outputMeters[1].push (1.0f);
+    processor->gateMeter.push (0.25f);
+    editor->updateFrame (0.033);
+    EXPECT_FLOAT_EQ (editor->getInputMeter (0).getPosition(), VornMeterComponent::levelToPosition (0.5f));
+    EXPECT_EQ (editor->getOutputMeter (1).getFrameIndex(), 15);   // 0 dB
+    EXPECT_EQ (editor->getGateLed().getFrameIndex(), 1);
+
+    // The tick asked for a fresh start: the next push holds a smaller peak.
+    processor->inputMeters[0].push (0.1f);
+    processor->gateMeter.push (1.0f);
+    EXPECT_FLOAT_EQ (processor->inputMeters[0].getLevel(), 0.1f);
+    editor->updateFrame (0.033);
+    EXPECT_EQ (editor->getGateLed().getFrameIndex(), 0);   // the gate took nothing off
+}
+
+TEST (VornMeter, DecibelLawOnTheTwentyOneFrameStrip)
+{
+    const struct { float db; int frame; } cases[] = { { -40.0f, 0 }, { -30.0f, 0 }, { -20.0f, 3 }, { -10.0f, 8 }, { 0.0f, 15 }, { 5.0f, 18 }, { 12.0f, 18 } };
+    for (const auto& c : cases)
+    {
+        const float pos = juce::jlimit (0.0f, 1.0f, VornMeterComponent::levelToPosition (std::pow (10.0f, c.db / 20.0f)));
+        EXPECT_EQ ((int) (20.0f * pos), c.frame) << c.db << " dB";
+    }
+    // Silence sits at the bottom of the scale (the law gives just below 0 there).
+    EXPECT_LE (VornMeterComponent::levelToPosition (0.0f), 0.0f);
+    EXPECT_GT (VornMeterComponent::levelToPosition (0.0f), -0.002f);
+    EXPECT_EQ (VornMeterComponent::levelToPosition (std::nanf ("")), VornMeterComponent::levelToPosition (0.0f));
+}
+
+TEST_F (BoardEditorTest, ChainViewRebuildsWhenTheChainChanges)
+{
+    EXPECT_TRUE (row().getViews().isEmpty());
+    EXPECT_EQ (row().getHeight(), 0);
+    addPedals ({ 1, 3, 8 });
+    ASSERT_EQ (row().getViews().size(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* view = row().getViews()[i];
+        EXPECT_EQ (view->getPedal(), chain().pedals[i]);
+        ASSERT_NE (view->getEditor(), nullptr);
+        EXPECT_NE (dynamic_cast<PedalEditor*> (view->getEditor()), nullptr);
+        EXPECT_EQ (view->getBounds(), juce::Rectangle<int> (7 + 250 * i, 3, 250, 325));
+    }
+    // Three faces fit (7 + 750 + 7); a fourth widens the row past the strip.
+    EXPECT_EQ (row().getWidth(), 891);
+    addPedals ({ 5 });
+    EXPECT_EQ (row().getWidth(), 1014);
+    EXPECT_TRUE (editor->getPedalViewport().getHorizontalScrollBar().isVisible());
+
+    // A state restore or preset swaps the list: every view is rebuilt.
+    juce::Array<PedalChain::PedalPtr> other { PedalChain::createPedal (2) };
+    chain().setPedals (other);
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! row().isOutOfSync(); }));
+    ASSERT_EQ (row().getViews().size(), 1);
+    EXPECT_EQ (row().getViews()[0]->getPedal(), chain().pedals[0]);
+}
+
+TEST_F (BoardEditorTest, AddAndRemoveGoThroughTheChain)
+{
+    auto& viewport = editor->getPedalViewport();
+    viewport.addPedalOfType (0);   // a dismissed menu
+    viewport.addPedalOfType (9);
+    EXPECT_TRUE (chain().pedals.isEmpty());
+    for (int type : { 4, 6, 7, 2 })
+        viewport.addPedalOfType (type);
+    ASSERT_EQ (chain().pedals.size(), 4);
+    EXPECT_EQ (PedalChain::getPedalType (chain().pedals[3].get()), 2);
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! row().isOutOfSync() && viewport.getViewPositionX() > 0; }));
+    // Scrolled to the end, where the new pedal is.
+    EXPECT_EQ (viewport.getViewPositionX(), row().getWidth() - viewport.getViewWidth());
+    EXPECT_FALSE (viewport.getRightShadow().isVisible());
+    EXPECT_TRUE (viewport.getLeftShadow().isVisible());
+    EXPECT_EQ (viewport.makeAddMenu().getNumItems(), 8);
+
+    auto* second = row().getViews()[1];
+    auto* third = row().getViews()[2];
+    auto removed = second->getPedal();
+    row().removePedalView (second);
+    EXPECT_EQ (chain().pedals.size(), 3);
+    EXPECT_FALSE (chain().pedals.contains (removed));
+    EXPECT_EQ (row().getViews()[1], third);
+    EXPECT_EQ (removed->getActiveEditor(), nullptr);
+    // The chain's change message finds the row in step and rebuilds nothing.
+    QN::Test::pumpMessages (50);
+    EXPECT_EQ (row().getViews()[1], third);
+}
+
+TEST_F (BoardEditorTest, DraggingAFaceReordersTheChainOnRelease)
+{
+    addPedals ({ 1, 2, 3 });
+    auto* first = row().getViews()[0];
+    auto* face = first->getEditor();
+    const auto pedals = chain().pedals;
+
+    // A press and release without moving changes nothing and edits no preset.
+    auto& edited = processor->presetManager.presetEdited[0];
+    edited = false;
+    row().mouseDown (faceEvent (*face, { 100, 100 }, { 100, 100 }, false));
+    row().mouseUp (faceEvent (*face, { 100, 100 }, { 100, 100 }, false));
+    EXPECT_EQ (chain().pedals, pedals);
+    EXPECT_FALSE (edited.load());
+
+    // Dragged right past the second pedal's middle: the two swap in the row at
+    // once, the chain follows on release.
+    row().mouseDown (faceEvent (*face, { 100, 100 }, { 100, 100 }, false));
+    row().mouseDrag (faceEvent (*face, { 250, 100 }, { 100, 100 }, true));
+    EXPECT_EQ (row().getDraggedView(), first);
+    EXPECT_EQ (row().getViews()[1], first);
+    EXPECT_EQ (chain().pedals, pedals);
+    // On past the third one's middle: it moves to the end of the row.
+    row().mouseDrag (faceEvent (*face, { 550, 100 }, { 100, 100 }, true));
+    EXPECT_EQ (row().getViews()[2], first);
+    // Far to the right it stops 7 pixels before the end of the row.
+    row().mouseDrag (faceEvent (*face, { 5000, 100 }, { 100, 100 }, true));
+    EXPECT_EQ (first->getX(), row().getWidth() - 250 - 7);
+    row().mouseUp (faceEvent (*face, { 5000, 100 }, { 100, 100 }, true));
+    EXPECT_EQ (row().getDraggedView(), nullptr);
+    ASSERT_EQ (chain().pedals.size(), 3);
+    EXPECT_EQ (chain().pedals[0], pedals[1]);
+    EXPECT_EQ (chain().pedals[1], pedals[2]);
+    EXPECT_EQ (chain().pedals[2], pedals[0]);
+    EXPECT_TRUE (edited.load());
+    QN::Test::pumpMessages (50);
+    EXPECT_FALSE (row().isOutOfSync());
+}
+
+TEST_F (BoardEditorTest, RendersWithoutADisplay)
+{
+    addPedals ({ 3, 2, 8 });
+    editor->getPedalViewport().setViewPosition (0, 0);
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    ASSERT_TRUE (image.isValid());
+    EXPECT_GT (image.getPixelAt (200, 100).getBrightness(), 0.05f);
+    if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
+    {
+        auto file = juce::File (dir).getChildFile ("board_editor.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+} // namespace

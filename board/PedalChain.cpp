@@ -1,5 +1,7 @@
 #include "board/PedalChain.h"
 
+#include <thread>
+
 #include "dsp/BpmDependentEffect.h"
 #include "pedals/QZ01/Qz01AudioProcessor.h"
 #include "pedals/QZ02/Qz02AudioProcessor.h"
@@ -90,6 +92,17 @@ void PedalChain::preparePedal (QN::BaseAudioProcessor& pedal)
 }
 
 //==============================================================================
+void PedalChain::enterLock() noexcept
+{
+    if (lock.tryEnter())
+        return;
+    for (int i = 20; --i >= 0;)
+        if (lock.tryEnter())
+            return;
+    while (! lock.tryEnter())
+        std::this_thread::yield();
+}
+
 void PedalChain::exitLock()
 {
     for (;;)
@@ -102,7 +115,7 @@ void PedalChain::exitLock()
         // a mark and gone; this thread is not the audio thread, so it may wait.
         if (pending.load() == 0)
             return;
-        lock.enter();
+        enterLock();
     }
 }
 

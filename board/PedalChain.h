@@ -103,8 +103,10 @@ private:
         pendingBpm = 8
     };
 
-    /** Takes the lock (20 spins, then yields). */
-    void enterLock() noexcept { lock.enter(); }
+    /** Takes the lock: one try, 20 more, then a yield between tries (the same as
+        juce::SpinLock::enter, written here so every step is visible to the thread
+        sanitizer). */
+    void enterLock() noexcept;
     /** Applies whatever a fan-out could not, then releases; repeats when a fan-out
         left a mark while the lock was being released. */
     void exitLock();

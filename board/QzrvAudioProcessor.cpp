@@ -331,7 +331,9 @@ void QzrvAudioProcessor::reset()
 int QzrvAudioProcessor::computeLatency()
 {
     const std::lock_guard<std::mutex> units (unitsMutex);
-    const int cabinet = ampModel != nullptr ? (int) ampModel->getLatency() : 0;
+    // Every cabinet convolver has the same block; the constant is read instead of the
+    // convolver in use, which the audio thread swaps while it adopts a new response.
+    const int cabinet = ampModel != nullptr && ampModel->getModelNumber() > 0 ? (int) CabinetConvolver::blockSize : 0;
     return cabinet + oversamplerLatency.load();
 }
 

@@ -54,16 +54,29 @@ function(qn_add_juce_library name)
         $<TARGET_PROPERTY:${name}_objects,COMPILE_DEFINITIONS>)
     target_compile_features(${name}_headers INTERFACE cxx_std_17)
 
-    # ... and linking the compiled modules with the system libraries they use.
-    add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE ${name}_headers ${name}_objects
+    # The compiled modules carry the system libraries they call, so these
+    # always follow them on a link line.
+    target_link_libraries(${name}_objects PUBLIC
         PkgConfig::QN_JUCE_SYSLIBS Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${name}_headers qn_juce_selected_objects)
 endfunction()
 
+# Which compiled JUCE a program gets is decided once, for the program being
+# linked: the one with hosting when the program sets QN_JUCE_HOSTING, the
+# plain one otherwise. Every library that compiles against JUCE's headers
+# names this selector, so the compiled modules land after all of our static
+# libraries on the link line, whatever order they were listed in.
+add_library(qn_juce_selected_objects INTERFACE)
+target_link_libraries(qn_juce_selected_objects INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:QN_JUCE_HOSTING>>,qn_juce_host_objects,qn_juce_objects>")
+
 # Product code compiles against qn_juce_headers; plug-ins link qn_juce; tests
-# that host plug-ins link qn_juce_host instead (hosting adds classes but does
+# that host plug-ins link qn_juce_host and set QN_JUCE_HOSTING instead (hosting adds classes but does
 # not change the layout of anything the product libraries use).
 qn_add_juce_library(qn_juce)
+target_link_libraries(qn_juce_headers INTERFACE qn_juce_selected_objects)
 
 if(QN_BUILD_TESTS OR QN_BUILD_BENCH)
     qn_add_juce_library(qn_juce_host

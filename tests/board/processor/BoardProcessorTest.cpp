@@ -387,6 +387,18 @@ TEST_F (BoardProcessorTest, FactorAndAmpChangesArrivingOnTheAudioThreadAreRebuil
     EXPECT_EQ (board->getAmpModel()->getModelNumber(), 0);
     EXPECT_EQ (board->getLatencySamples(), (int) board->getOversampling()->getLatencyInSamples());
     EXPECT_FALSE (board->isSuspended());
+
+    // A rebuild inside someone else's suspension (a preparation) leaves it in place.
+    board->suspendProcessing (true);
+    setPlain (*board, "ovsp", 2.0f);
+    EXPECT_EQ (board->getOversamplingExponent(), 2);
+    EXPECT_TRUE (board->isSuspended());
+    board->suspendProcessing (false);
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (board->setBusesLayout (mono));
+    EXPECT_FALSE (board->isSuspended());
 }
 
 struct ThreadCase

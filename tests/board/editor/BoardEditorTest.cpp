@@ -116,6 +116,40 @@ TEST (VornMeter, DecibelLawOnTheTwentyOneFrameStrip)
     EXPECT_EQ (VornMeterComponent::levelToPosition (std::nanf ("")), VornMeterComponent::levelToPosition (0.0f));
 }
 
+TEST_F (BoardEditorTest, MeterFallSpeedFollowsThePreference)
+{
+    auto& meter = editor->getInputMeter (0);
+    const struct { int speed; float fall; } cases[] = { { -1, 1.5f }, { 1, 0.5f }, { 0, 1.0f }, { 7, 1.0f } };
+    for (const auto& c : cases)
+    {
+        processor->inputMeters[0].push (1.0f);
+        editor->updateFrame (0.033);
+        ASSERT_GT (meter.getPosition(), 0.5f);
+        preferences->setValue ("meterSpeed", c.speed);
+        meter.preferencesChanged();
+        EXPECT_EQ (meter.fallTime, c.fall) << c.speed;
+        // A speed the menu offers starts the meter from rest; any other value leaves it.
+        if (c.speed >= -1 && c.speed <= 1)
+            EXPECT_EQ (meter.getPosition(), 0.0f) << c.speed;
+        else
+            EXPECT_GT (meter.getPosition(), 0.5f) << c.speed;
+    }
+    preferences->setValue ("meterSpeed", 0);
+}
+
+TEST_F (BoardEditorTest, TempoLabelSetsTheChainTempo)
+{
+    // Built by the editor only in the standalone application; the label itself works anywhere.
+    BpmLabel label (chain());
+    label.setSize (62, 24);
+    EXPECT_EQ (label.getSlider().getValue(), 120.0);
+    EXPECT_EQ (label.getSlider().getBounds(), juce::Rectangle<int> (0, 0, 32, 24));
+    label.getSlider().setValue (95.0, juce::sendNotificationSync);
+    EXPECT_EQ (chain().getBpm(), 95.0);
+    label.getSlider().setValue (999.0, juce::sendNotificationSync);
+    EXPECT_EQ (chain().getBpm(), 200.0);
+}
+
 TEST_F (BoardEditorTest, ChainViewRebuildsWhenTheChainChanges)
 {
     EXPECT_TRUE (row().getViews().isEmpty());

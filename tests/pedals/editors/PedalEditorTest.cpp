@@ -258,6 +258,13 @@ TEST_P (PedalEditorTest, PowerOffDarkensTheFaceAfterTheFadeAndOnClearsIt)
     EXPECT_LT (overlay.getAlpha(), 1.0f);
     overlay.getAnimator().cancelAllAnimations (true);
     EXPECT_EQ (overlay.getAlpha(), 1.0f);
+    if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
+    {
+        auto file = juce::File (dir).getChildFile (juce::String (singleBuild ? "single_" : "board_") + GetParam().name + "_off.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (editor->createComponentSnapshot (editor->getLocalBounds()), out);
+    }
 
     // Every Power control shows off, the rate lamp goes dark.
     for (auto* w : editor->getParameterWidgets())

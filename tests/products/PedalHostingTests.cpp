@@ -1,0 +1,244 @@
+// The eight single-pedal plug-ins loaded from their built VST3 bundles and VST2 libraries:
+// the latency of each oversampling factor as the host is told it and as the output shows
+// it, mono input on both outputs with Power on and off, the host's tempo measured from the
+// output, and the delay's tail.
+#include "tests/support/TestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct HostedPedal
+{
+    std::string target, format, code, binary;
+
+    bool isVst3() const { return format == "VST3"; }
+    juce::String path() const
+    {
+        const juce::File so { juce::String (binary) };
+        return isVst3() ? so.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()
+                        : so.getFullPathName();
+    }
+};
+
+void PrintTo (const HostedPedal& h, std::ostream* os) { *os << h.target << " " << h.format; }
+
+std::vector<HostedPedal> readTable()
+{
+    std::vector<HostedPedal> rows;
+    std::ifstream in (QN_HOSTED_PEDALS_FILE);
+    std::string line;
+    while (std::getline (in, line))
+    {
+        juce::StringArray f;
+        f.addTokens (juce::String (line), "|", "");
+        if (f.size() == 4)
+            rows.push_back ({ f[0].toStdString(), f[1].toStdString(), f[2].toStdString(), f[3].toStdString() });
+    }
+    return rows;
+}
+
+std::vector<HostedPedal> rowsFor (std::initializer_list<const char*> codes)
+{
+    std::vector<HostedPedal> result;
+    for (const auto& row : readTable())
+        for (auto* code : codes)
+            if (row.code == code)
+                result.push_back (row);
+    return result;
+}
+
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        return info;
+    }
+    double bpm = 120.0;
+};
+
+class HostedPedalTest : public ::testing::TestWithParam<HostedPedal>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
+    {
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        if (GetParam().isVst3())
+            format = std::make_unique<juce::VST3PluginFormat>();
+        else
+            format = std::make_unique<juce::VSTPluginFormat>();
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, GetParam().path());
+        if (types.size() != 1)
+        {
+            ADD_FAILURE() << "found " << types.size() << " plug-in types in " << GetParam().path();
+            return nullptr;
+        }
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (*types[0], rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessorParameter* find (juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName (100) == name)
+                return param;
+        return nullptr;
+    }
+
+    /** Sets a parameter by its normalised value as a host's editor does, and lets the
+        plug-in's messages arrive. */
+    static void set (juce::AudioPluginInstance& p, const juce::String& name, float normalised)
+    {
+        auto* param = find (p, name);
+        ASSERT_NE (param, nullptr) << name;
+        param->setValueNotifyingHost (normalised);
+        QN::Test::pumpMessages (60);
+    }
+
+    static std::vector<std::vector<float>> process (juce::AudioPluginInstance& p, std::vector<std::vector<float>> io,
+                                                    int blockSize)
+    {
+        const int total = (int) io[0].size();
+        juce::MidiBuffer midi;
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, total - start);
+            float* pointers[2] = { io[0].data() + start, io.size() > 1 ? io[1].data() + start : nullptr };
+            juce::AudioBuffer<float> buffer (pointers, (int) io.size(), n);
+            p.processBlock (buffer, midi);
+        }
+        return io;
+    }
+};
+
+//============================================================================== oversampling
+using HostedOversampling = HostedPedalTest;
+
+constexpr int expectedLatency[] = { 0, 3, 4, 4, 5 };
+
+// Power off: an impulse comes out exactly as late as the host was told (VST2 hosts on this
+// platform hear of a changed latency only when they load the plug-in, so only the default
+// factor is compared there).
+TEST_P (HostedOversampling, PowerOffOutputIsDelayedByTheReportedLatency)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (48000.0, 512); // a VST3 host asks for the latency when it activates
+    const int defaultLatency = p->getLatencySamples();
+    EXPECT_EQ (defaultLatency, GetParam().code == "QZ04" ? 3 : 4);
+
+    for (int exponent = 0; exponent <= 4; ++exponent)
+    {
+        set (*p, "Oversampling", (float) exponent / 4.0f);
+        set (*p, "Power", 0.0f);
+        p->prepareToPlay (48000.0, 512);
+        const int told = p->getLatencySamples();
+        if (GetParam().isVst3())
+            EXPECT_EQ (told, expectedLatency[exponent]) << (1 << exponent) << "x";
+
+        // The host hands the plug-in its parameter changes with the next block: silence
+        // first, so that the 10 ms Power fade is over when the impulse comes.
+        const int impulseAt = 1024;
+        std::vector<std::vector<float>> impulse (2, std::vector<float> (2048, 0.0f));
+        impulse[0][impulseAt] = impulse[1][impulseAt] = 1.0f;
+        const auto out = process (*p, impulse, 512);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto peak = std::max_element (out[(size_t) c].begin(), out[(size_t) c].end());
+            EXPECT_EQ (peak - out[(size_t) c].begin(), impulseAt + expectedLatency[exponent]) << (1 << exponent) << "x";
+            EXPECT_EQ (*peak, 1.0f);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedals, HostedOversampling, ::testing::ValuesIn (rowsFor ({ "QZ01", "QZ02", "QZ04" })));
+
+//============================================================================== mono in, stereo out
+using HostedMonoToStereo = HostedPedalTest;
+
+TEST_P (HostedMonoToStereo, BothOutputsCarryTheMonoInput)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (p->setBusesLayout (layout));
+    p->prepareToPlay (48000.0, 512);
+
+    for (float power : { 1.0f, 0.0f })
+    {
+        set (*p, "Power", power);
+        std::vector<std::vector<float>> io (2, std::vector<float> (9600, 0.0f));
+        for (size_t i = 0; i < io[0].size(); ++i)
+            io[0][i] = 0.4f * (float) std::sin (0.05 * (double) i);
+        const auto out = process (*p, io, 512);
+        double right = 0.0;
+        for (size_t i = 4800; i < out[1].size(); ++i)
+            right += std::abs (out[1][i]);
+        EXPECT_GT (right / 4800.0, 0.01) << "Power " << power << ": the right output is silent";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedals, HostedMonoToStereo, ::testing::ValuesIn (readTable()));
+
+//============================================================================== tempo
+using HostedTempo = HostedPedalTest;
+
+// Tremolo at full depth, Speed synchronised to "1/4": one swing per beat of the host's tempo.
+TEST_P (HostedTempo, SynchronisedSpeedFollowsThePlayHead)
+{
+    for (double bpm : { 120.0, 90.0 })
+    {
+        auto p = load();
+        ASSERT_NE (p, nullptr);
+        FakePlayHead head;
+        head.bpm = bpm;
+        p->setPlayHead (&head);
+        set (*p, "Mode", 0.0f);
+        set (*p, "Depth", 1.0f);
+        set (*p, "Sync", 1.0f);
+        set (*p, "Speed", 8.0f / 15.0f); // "1/4"
+        p->prepareToPlay (48000.0, 512);
+        std::vector<std::vector<float>> io (2, std::vector<float> (48000 * 4, 0.5f));
+        const auto out = process (*p, io, 512);
+        std::vector<double> crossings;
+        for (size_t i = 1; i < out[0].size(); ++i)
+            if (out[0][i - 1] < 0.5f && out[0][i] >= 0.5f)
+                crossings.push_back ((double) i);
+        ASSERT_GE (crossings.size(), 3u);
+        const double hz = (double) (crossings.size() - 1) * 48000.0 / (crossings.back() - crossings.front());
+        EXPECT_NEAR (hz, bpm / 60.0, 0.01) << bpm << " bpm";
+        p->setPlayHead (nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedals, HostedTempo, ::testing::ValuesIn (rowsFor ({ "QZ07" })));
+
+//============================================================================== tail
+using HostedTail = HostedPedalTest;
+
+TEST_P (HostedTail, DelayTellsTheHostItsEchoesRingOn)
+{
+    if (! GetParam().isVst3())
+        GTEST_SKIP() << "the VST2 headers of this platform carry no tail request";
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (48000.0, 512);
+    EXPECT_GT (p->getTailLengthSeconds(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedals, HostedTail, ::testing::ValuesIn (rowsFor ({ "QZ08" })));
+} // namespace

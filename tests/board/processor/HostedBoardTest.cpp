@@ -1,0 +1,218 @@
+// Gorvane as a host sees it: the real VST3 and VST2 binaries, loaded through JUCE's
+// hosting classes, given a chain of all eight pedals in a state chunk, saved by the host,
+// restored into a fresh instance and processing the same output; latency and tail as the
+// host reads them while amp, oversampling and reverb change through host parameters.
+#include "tests/board/processor/BoardTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace QN::Test
+{
+namespace
+{
+struct Format
+{
+    bool vst3;
+    const char* name;
+};
+
+class HostedBoardTest : public BoardTest, public ::testing::WithParamInterface<Format>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        juce::String path;
+        if (GetParam().vst3)
+        {
+            format = std::make_unique<juce::VST3PluginFormat>();
+            // <bundle>.vst3/Contents/<arch>-linux/<name>.so -> the bundle folder
+            path = juce::File (QN_GORVANE_VST3).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+        }
+        else
+        {
+            format = std::make_unique<juce::VSTPluginFormat>();
+            path = QN_GORVANE_VST2;
+        }
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, path);
+        if (types.size() != 1)
+        {
+            ADD_FAILURE() << "no plug-in in " << path;
+            return nullptr;
+        }
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        if (instance != nullptr)
+        {
+            juce::AudioProcessor::BusesLayout stereo;
+            stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+            stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+            instance->setBusesLayout (stereo);
+            instance->prepareToPlay (48000.0, 512);
+        }
+        return instance;
+    }
+
+    /** Our own state chunk through the format's entry point, as a DAW restores a stored one. */
+    void inject (juce::AudioPluginInstance& p, const juce::MemoryBlock& chunk)
+    {
+        if (! GetParam().vst3)
+        {
+            juce::VSTPluginFormat::setChunkData (&p, chunk.getData(), (int) chunk.getSize(), false);
+            return;
+        }
+        // VST3: the wrapper's VST2-compatible framing (VstW and fxBank headers) around the chunk.
+        juce::MemoryBlock valid;
+        p.getStateInformation (valid);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize());
+        ASSERT_NE (xml, nullptr);
+        auto* component = xml->getChildByName ("IComponent");
+        ASSERT_NE (component, nullptr);
+        juce::MemoryBlock componentState;
+        ASSERT_TRUE (componentState.fromBase64Encoding (component->getAllSubText()));
+        ASSERT_GE (componentState.getSize(), 176u);
+        ASSERT_EQ (std::memcmp (componentState.getData(), "VstW", 4), 0);
+        juce::MemoryBlock framed (componentState.getData(), 176);
+        auto* header = static_cast<char*> (framed.getData());
+        auto putBigEndian = [] (char* where, juce::uint32 v) {
+            for (int i = 0; i < 4; ++i)
+                where[i] = (char) (v >> (24 - 8 * i));
+        };
+        putBigEndian (header + 16 + 4, (juce::uint32) (160 - 8 + chunk.getSize()));
+        putBigEndian (header + 16 + 156, (juce::uint32) chunk.getSize());
+        framed.append (chunk.getData(), chunk.getSize());
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (framed.toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (state, hostState);
+        p.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
+
+    /** The plug-in's own chunk text inside whatever the host stored. */
+    static juce::String chunkText (juce::AudioPluginInstance& p, bool vst3)
+    {
+        juce::MemoryBlock raw;
+        if (vst3)
+        {
+            juce::MemoryBlock host;
+            p.getStateInformation (host);
+            auto xml = juce::AudioProcessor::getXmlFromBinary (host.getData(), (int) host.getSize());
+            if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+                return {};
+            raw.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+        }
+        else
+        {
+            juce::VSTPluginFormat::getChunkData (&p, raw, false);
+        }
+        // The XML starts after the binary framing (which holds zero bytes).
+        const auto* bytes = static_cast<const char*> (raw.getData());
+        for (size_t i = 0; i + 6 < raw.getSize(); ++i)
+            if (std::memcmp (bytes + i, "<chunk", 6) == 0)
+                return juce::String::fromUTF8 (bytes + i, (int) std::strlen (bytes + i)); // zero-terminated
+        return {};
+    }
+
+    static juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName (100) == name)
+                return param;
+        ADD_FAILURE() << "no parameter " << name;
+        return nullptr;
+    }
+
+    static juce::AudioBuffer<float> run (juce::AudioPluginInstance& p, int blocks)
+    {
+        juce::AudioBuffer<float> out (2, blocks * 512), buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.2f * std::sin (0.011f * (float) (b * 512 + i) + (float) c));
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * 512, buffer, c, 0, 512);
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST_P (HostedBoardTest, ChainOfAllEightPedalsSurvivesTheHostAndSoundsTheSame)
+{
+    juce::MemoryBlock chunk;
+    {
+        QzrvAudioProcessor board;
+        for (int type = 1; type <= 8; ++type)
+            ASSERT_TRUE (board.pedalChain.addPedal (PedalChain::createPedal (type)));
+        board.pedalChain.pedals[0]->parameterList.getParameter (1)->setNormalisedValue (0.7f, Parameter::userEdit);
+        setPlain (board, "amps", 3.0f);
+        setPlain (board, "ovsp", 1.0f);
+        board.getStateInformation (chunk);
+    }
+
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    inject (*first, chunk);
+    const auto text = chunkText (*first, GetParam().vst3);
+    EXPECT_TRUE (text.contains ("<pedalChain>"));
+    int pedals = 0;
+    for (int at = text.indexOf ("<pedal id="); at >= 0; at = text.indexOf (at + 1, "<pedal id="))
+        ++pedals;
+    EXPECT_EQ (pedals, 8);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (chunkText (*second, GetParam().vst3), text);
+
+    first->reset();
+    second->reset();
+    auto a = run (*first, 24);
+    auto b = run (*second, 24);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), 1.0e-6f) << c << " " << i;
+}
+
+TEST_P (HostedBoardTest, LatencyFollowsAmpAndOversamplingAndTheTailFollowsTheReverb)
+{
+    if (! GetParam().vst3)
+        GTEST_SKIP() << "the VST2 headers in use carry no latency-change or tail opcode";
+    auto board = load();
+    ASSERT_NE (board, nullptr);
+    auto setAndSettle = [&] (const char* name, float normalised) {
+        parameter (*board, name)->setValueNotifyingHost (normalised);
+        run (*board, 2); // the VST3 wrapper hands the change over inside a block
+        pumpMessages (50);
+    };
+
+    // A new instance: Amp #1 and reverb 4.0. The host hears of latency changes on its
+    // message thread.
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == 16; })) << board->getLatencySamples();
+    EXPECT_NEAR (board->getTailLengthSeconds(), 140360.0 / 48000.0, 1.0e-3);
+
+    setAndSettle ("Amp Select", 0.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == 0; }));
+    setAndSettle ("Oversampling", 1.0f); // 16x
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() > 0; }));
+    const int oversampler = board->getLatencySamples();
+    setAndSettle ("Amp Select", 0.25f); // Amp #2
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == oversampler + 16; }));
+
+    setAndSettle ("Reverb", 0.0f);
+    EXPECT_EQ (board->getTailLengthSeconds(), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedBoardTest,
+    ::testing::Values (Format { true, "VST3" }, Format { false, "VST2" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+} // namespace QN::Test

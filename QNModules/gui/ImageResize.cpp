@@ -135,4 +135,22 @@ juce::Image resizeImageHighQuality (const juce::Image& source, int width, int he
     }
     return dest;
 }
+
+juce::Image getScaledImageCached (const juce::Image& source, int width, int height,
+                                  juce::Image& cachedImage, int& cachedWidth, int& cachedHeight)
+{
+    if (width == source.getWidth() && height == source.getHeight())
+    {
+        cachedImage = {};
+        cachedWidth = cachedHeight = 0;
+        return source;
+    }
+    if (width != cachedWidth || height != cachedHeight)
+    {
+        cachedImage = resizeImageHighQuality (source, width, height);
+        cachedWidth = width;
+        cachedHeight = height;
+    }
+    return cachedImage;
+}
 } // namespace QN

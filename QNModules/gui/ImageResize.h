@@ -16,4 +16,11 @@ namespace QN
 
     A null source or a size below 1 x 1 gives a null image. */
 juce::Image resizeImageHighQuality (const juce::Image& source, int width, int height);
+
+/** The source at width x height for faces and film strips, which keep one
+    resampled copy: the source itself at its own size (the copy is dropped),
+    otherwise the copy, resampled again only when the size differs from the
+    copy's. */
+juce::Image getScaledImageCached (const juce::Image& source, int width, int height,
+                                  juce::Image& cachedImage, int& cachedWidth, int& cachedHeight);
 } // namespace QN

@@ -29,19 +29,7 @@ ImageSprite::~ImageSprite()
 
 juce::Image ImageSprite::getScaledImage (int width, int height)
 {
-    if (width == image.getWidth() && height == image.getHeight())
-    {
-        cachedImage = {};
-        cachedWidth = cachedHeight = 0;
-        return image;
-    }
-    if (width != cachedWidth || height != cachedHeight)
-    {
-        cachedImage = resizeImageHighQuality (image, width, height);
-        cachedWidth = width;
-        cachedHeight = height;
-    }
-    return cachedImage;
+    return getScaledImageCached (image, width, height, cachedImage, cachedWidth, cachedHeight);
 }
 
 juce::Image ImageSprite::getFrame (int index, int width, int height)

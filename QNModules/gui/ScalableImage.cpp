@@ -18,18 +18,6 @@ juce::Rectangle<int> ScalableImage::getLogicalBounds() const noexcept
 
 juce::Image ScalableImage::getScaledImage (int width, int height)
 {
-    if (width == image.getWidth() && height == image.getHeight())
-    {
-        cachedImage = {};
-        cachedWidth = cachedHeight = 0;
-        return image;
-    }
-    if (width != cachedWidth || height != cachedHeight)
-    {
-        cachedImage = resizeImageHighQuality (image, width, height);
-        cachedWidth = width;
-        cachedHeight = height;
-    }
-    return cachedImage;
+    return getScaledImageCached (image, width, height, cachedImage, cachedWidth, cachedHeight);
 }
 } // namespace QN

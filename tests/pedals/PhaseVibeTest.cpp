@@ -21,7 +21,7 @@ const Registration registration { { "QZ06", createPhaseVibe, {
     { "ctl3", "Sync", Kind::onOff, 0.0f, "Sync speed to the host tempo" },
     { "ctl1", "Speed", Kind::knob, 3.5f, "Modulation speed" },
     { "ctl2", "Intensity", Kind::knob, 5.0f, "Modulation intensity" },
-} } };
+}, false /* the right side sweeps its own range */ } };
 } // namespace
 
 TEST (PhaseVibe, IntensityZeroIsAFixedFilterWithTheDesignedDcGain)

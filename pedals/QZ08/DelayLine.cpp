@@ -110,13 +110,17 @@ void DelayLine::process (double* x, std::size_t n) noexcept
         if (held)
             w = tone.processSample (w);
 
+        // Every slot the position passes takes the new value: slots j up to (not
+        // including) the first whole number at or above the new position. That is at
+        // least slot j, and at most one wrap, since a speed never exceeds the ring.
         const double newPosition = position + speed[i];
         const double written = limitFeedback (w * feedback[i]) + x[i];
-        while ((double) j < newPosition)
-        {
-            ring[(std::size_t) (j % length)] = written;
-            ++j;
-        }
+        const auto end = (std::uint64_t) std::ceil (newPosition);
+        const std::uint64_t count = end > j ? end - j : 0;
+        const auto first = (std::size_t) (j % length);
+        const auto head = (std::size_t) std::min<std::uint64_t> (count, length - first);
+        std::fill_n (ring.begin() + (std::ptrdiff_t) first, head, written);
+        std::fill_n (ring.begin(), (std::size_t) (count - head), written);
         position = newPosition >= len ? newPosition - len : newPosition;
         x[i] = w;
     }

@@ -113,6 +113,14 @@ void PedalProcessor::enableOwnOversampling (int defaultExponent, bool automatabl
     ownOversampling->addParameter (defaultExponent, automatable);
 }
 
+QN::PresetManager* PedalProcessor::getPresetManager() const noexcept
+{
+    for (auto* part : chunkSerializables)
+        if (auto* manager = dynamic_cast<QN::PresetManager*> (part))
+            return manager;
+    return nullptr;
+}
+
 void PedalProcessor::channelsChanged()
 {
     if (ownOversampling != nullptr)

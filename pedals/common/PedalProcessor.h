@@ -4,6 +4,7 @@
 #include "pedals/common/PedalBase.h"
 #include "pedals/common/PedalParameterSpec.h"
 #if QN_PEDAL_SINGLE_PLUGIN
+ #include "QNModules/core/PresetManager.h"
  #include "pedals/common/single/OwnOversampling.h"
 #endif
 
@@ -57,6 +58,9 @@ public:
     /** The own oversampling of the fuzz, overdrive and optical compressor plug-ins; null
         in the other pedals. */
     OwnOversampling* getOwnOversampling() const noexcept { return ownOversampling.get(); }
+    /** The plug-in's embedded preset manager (the chunk part after the parameter list), for
+        the editor's preset box and toolbar; null while the pedal is still being built. */
+    QN::PresetManager* getPresetManager() const noexcept;
 #endif
 
     /** Length of the Power crossfade. */

@@ -44,6 +44,7 @@ protected:
         ShellTest::SetUp();
         pedal = std::make_unique<Qz02AudioProcessor>();
         manager = &pedal->presetManager;
+        ASSERT_EQ (pedal->getPresetManager(), manager);
         ASSERT_TRUE (QN::Test::pumpUntil ([this] { return ! manager->isScanning(); }));
         user = manager->getUserPresetFolder();
         factory = manager->getFactoryPresetFolder();
@@ -224,8 +225,7 @@ TEST_F (PresetTest, EveryPedalReadsItsOwnRecord)
             std::memcpy (static_cast<char*> (data.getData()) + 36 + 4 * k, &record[k], 4);
         auto file = write (roots.getRoot().getChildFile ("drop").getChildFile (juce::String (c.tag) + ".pst"), data);
 
-        // The preset manager is the chunk part after the parameter list.
-        auto* presets = dynamic_cast<SinglePedalPresetManager*> (p->chunkSerializables.getLast());
+        auto* presets = dynamic_cast<SinglePedalPresetManager*> (p->getPresetManager());
         ASSERT_NE (presets, nullptr);
         EXPECT_TRUE (presets->isValidPresetFile (file));
         ASSERT_TRUE (presets->loadPresetFile (file));

@@ -50,9 +50,8 @@ const Reference& reference()
 {
     static const Reference ref = [] {
         Reference r;
-        // The table sits beside this source file (made by modulation_reference.py).
-        const std::string source = __FILE__;
-        std::ifstream in (source.substr (0, source.rfind ('/')) + "/data/modulation_reference.csv");
+        // The table is made by modulation_reference.py and kept in the data folder.
+        std::ifstream in (std::string (QN_PEDAL_TEST_DATA_DIR) + "/modulation_reference.csv");
         std::string line;
         std::getline (in, line);
         while (std::getline (in, line))

@@ -200,6 +200,8 @@ using HostedTempo = HostedPedalTest;
 // Tremolo at full depth, Speed synchronised to "1/4": one swing per beat of the host's tempo.
 TEST_P (HostedTempo, SynchronisedSpeedFollowsThePlayHead)
 {
+    if (GetParam().code != "QZ07")
+        GTEST_SKIP() << "the tremolo's swing";
     for (double bpm : { 120.0, 90.0 })
     {
         auto p = load();
@@ -225,7 +227,40 @@ TEST_P (HostedTempo, SynchronisedSpeedFollowsThePlayHead)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Pedals, HostedTempo, ::testing::ValuesIn (rowsFor ({ "QZ07" })));
+INSTANTIATE_TEST_SUITE_P (Pedals, HostedTempo, ::testing::ValuesIn (rowsFor ({ "QZ07", "QZ08" })));
+
+// Delay synchronised to "1/4": the echo of an impulse moves with the host's tempo (the line
+// itself sets how far behind the note value the echo sounds; both tempos share that).
+TEST_P (HostedTempo, SynchronisedDelayTimeFollowsThePlayHead)
+{
+    std::vector<double> echoSeconds;
+    if (GetParam().code != "QZ08")
+        GTEST_SKIP() << "the delay's echo";
+    for (double bpm : { 120.0, 90.0 })
+    {
+        auto p = load();
+        ASSERT_NE (p, nullptr);
+        FakePlayHead head;
+        head.bpm = bpm;
+        p->setPlayHead (&head);
+        set (*p, "Mode", 0.0f);
+        set (*p, "Repeat", 0.0f);
+        set (*p, "Mix", 1.0f);
+        set (*p, "Sync", 1.0f);
+        set (*p, "Time 1", 9.0f / 14.0f); // "1/4"
+        p->prepareToPlay (48000.0, 512);
+        const int impulseAt = 4800; // the parameter changes reach the plug-in with the first blocks
+        std::vector<std::vector<float>> io (2, std::vector<float> (48000 * 2, 0.0f));
+        io[0][(size_t) impulseAt] = io[1][(size_t) impulseAt] = 1.0f;
+        const auto out = process (*p, io, 512);
+        const auto echo = std::max_element (out[0].begin() + impulseAt + 100, out[0].end());
+        echoSeconds.push_back ((double) (echo - out[0].begin() - impulseAt) / 48000.0);
+        p->setPlayHead (nullptr);
+    }
+    ASSERT_EQ (echoSeconds.size(), 2u);
+    EXPECT_GT (echoSeconds[0], 0.4);
+    EXPECT_NEAR (echoSeconds[0] / echoSeconds[1], 90.0 / 120.0, 0.005);
+}
 
 //============================================================================== tail
 using HostedTail = HostedPedalTest;

@@ -91,7 +91,7 @@ void BaseAudioProcessor::numChannelsChanged()
 {
     suspendProcessing (true);
     channelsChanged();
-    // Deviation from Part 1.101 (issue 2): a layout change never resumes processing that
+    // A layout change never resumes processing that
     // a zero-sample-rate preparation left suspended.
     if (! zeroRateSuspended)
         suspendProcessing (false);
@@ -201,7 +201,7 @@ void BaseAudioProcessor::removeWorkspaceListener (WorkspaceListener* listener)
 //==============================================================================
 void BaseAudioProcessor::setWorkspace (int index)
 {
-    // Out-of-range indices never reach the per-slot arrays (Part 1.101 leaves this open).
+    // Out-of-range indices never reach the per-slot arrays.
     if (index == currentWorkspace || ! isValidWorkspace (index))
         return;
     currentWorkspace = index;
@@ -262,7 +262,7 @@ void BaseAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 namespace
 {
 /** Numbers that must never reach the processor: a workspace index outside the slots, and
-    a `val` of the parameter list that is not a finite number (issue 2: such a chunk
+    a `val` of the parameter list that is not a finite number (such a chunk
     changes nothing at all). */
 bool chunkNumbersAreSane (const juce::XmlElement& root)
 {
@@ -311,7 +311,7 @@ bool BaseAudioProcessor::readState (juce::MemoryInputStream& stream)
     if (root == nullptr || document.getLastParseError().isNotEmpty())
         return false;
     // It also returns the elements read so far from a text cut inside a tag; a truncated
-    // chunk must change nothing (issue 2), so the text has to end with the root's end.
+    // chunk must change nothing, so the text has to end with the root's end.
     const auto trimmed = text.trimEnd();
     if (! (trimmed.endsWith ("</" + root->getTagName() + ">")
            || (root->getFirstChildElement() == nullptr && trimmed.endsWith ("/>"))))

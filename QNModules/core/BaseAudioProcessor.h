@@ -1,5 +1,5 @@
 #pragma once
-// Part 1.101: the processor base of every audio processor (board and pedals).
+// The processor base of every audio processor (board and pedals).
 #include "QNModules/core/Parameter.h"
 #include "QNModules/core/ParameterList.h"
 #include "QNModules/core/Serializable.h"
@@ -77,7 +77,7 @@ public:
     virtual int computeLatency() { return 0; }
     /** Tail in samples. */
     virtual int getTailLengthSamples() const { return 0; }
-    /** Reads the host state chunk (Part 1.103); true when a chunk of this product was applied. */
+    /** Reads the host state chunk; true when a chunk of this product was applied. */
     virtual bool readState (juce::MemoryInputStream& stream);
     /** Applies a parsed `chunk` element; true when applied. */
     virtual bool readStateXml (const juce::XmlElement& root);

@@ -5,9 +5,9 @@
 Qz01AudioProcessor::Qz01AudioProcessor()
 {
     addPedalParameters ({
-        { PedalParameterSpec::knob ("ctl1", "Volume", 5.0f, "Output signal gain"),
+        { PedalParameterRow::knob ("ctl1", "Volume", 5.0f, "Output signal gain"),
           [this] (QN::Parameter* p) { volumeChanged (p); } },
-        { PedalParameterSpec::knob ("ctl2", "Fuzz", 5.0f, "Fuzz distortion amount"),
+        { PedalParameterRow::knob ("ctl2", "Fuzz", 5.0f, "Fuzz distortion amount"),
           [this] (QN::Parameter* p) { fuzzChanged (p); } },
     });
 #if QN_PEDAL_SINGLE_PLUGIN

@@ -7,11 +7,11 @@
 Qz02AudioProcessor::Qz02AudioProcessor()
 {
     addPedalParameters ({
-        { PedalParameterSpec::knob ("ctl1", "Level", 5.0f, "Output signal gain"),
+        { PedalParameterRow::knob ("ctl1", "Level", 5.0f, "Output signal gain"),
           [this] (QN::Parameter* p) { levelChanged (p); } },
-        { PedalParameterSpec::knob ("ctl2", "Tone", 5.0f, "Distortion tone"),
+        { PedalParameterRow::knob ("ctl2", "Tone", 5.0f, "Distortion tone"),
           [this] (QN::Parameter* p) { updateToneFilter (p->getValue()); } },
-        { PedalParameterSpec::knob ("ctl3", "Gain", 8.0f, "Amount of distortion"),
+        { PedalParameterRow::knob ("ctl3", "Gain", 8.0f, "Amount of distortion"),
           [this] (QN::Parameter* p) { gainChanged (p); } },
     });
 #if QN_PEDAL_SINGLE_PLUGIN

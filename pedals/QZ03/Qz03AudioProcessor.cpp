@@ -34,17 +34,17 @@ Qz03AudioProcessor::~Qz03AudioProcessor() = default;
 void Qz03AudioProcessor::addParameters()
 {
     addPedalParameters ({
-        { PedalParameterSpec::choice ("ctl1", "Mode", { "Vibrato", "Chorus" }, 1,
+        { PedalParameterRow::choice ("ctl1", "Mode", { "Vibrato", "Chorus" }, 1,
                                       "Toggle between vibrato or chorus effect"),
           [this] (QN::Parameter* p) { modeChanged (p); } },
     });
-    addPedalParameter (PedalParameterSpec::onOff ("ctl4", "Sync", false, "Sync speed knob to host tempo"),
+    addPedalParameter (PedalParameterRow::onOff ("ctl4", "Sync", false, "Sync speed knob to host tempo"),
                        [this] (QN::Parameter* p) { onSyncChanged (p); })
         ->setMetaParameter();
     addPedalParameters ({
-        { PedalParameterSpec::knob ("ctl2", "Speed", 3.5f, "Modulation speed"),
+        { PedalParameterRow::knob ("ctl2", "Speed", 3.5f, "Modulation speed"),
           [this] (QN::Parameter* p) { speedChanged (p); } },
-        { PedalParameterSpec::knob ("ctl3", "Depth", 2.5f, "Modulation depth"),
+        { PedalParameterRow::knob ("ctl3", "Depth", 2.5f, "Modulation depth"),
           [this] (QN::Parameter* p) { depthChanged (p); } },
     });
 }

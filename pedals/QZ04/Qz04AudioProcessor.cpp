@@ -7,9 +7,9 @@
 Qz04AudioProcessor::Qz04AudioProcessor()
 {
     addPedalParameters ({
-        { PedalParameterSpec::knob ("ctl1", "Output", 5.0f, "Output signal gain"),
+        { PedalParameterRow::knob ("ctl1", "Output", 5.0f, "Output signal gain"),
           [this] (QN::Parameter* p) { outputChanged (p); } },
-        { PedalParameterSpec::knob ("ctl2", "Threshold", 5.0f, "Compression amount"),
+        { PedalParameterRow::knob ("ctl2", "Threshold", 5.0f, "Compression amount"),
           [this] (QN::Parameter* p) { thresholdChanged (p); } },
     });
 #if QN_PEDAL_SINGLE_PLUGIN

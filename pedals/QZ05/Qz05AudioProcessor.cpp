@@ -7,9 +7,9 @@
 Qz05AudioProcessor::Qz05AudioProcessor()
 {
     addPedalParameters ({
-        { PedalParameterSpec::knob ("ctl1", "Lo Contour", 0.0f, "Amount of added bass frequencies"),
+        { PedalParameterRow::knob ("ctl1", "Lo Contour", 0.0f, "Amount of added bass frequencies"),
           [this] (QN::Parameter* p) { loContourChanged (p); } },
-        { PedalParameterSpec::knob ("ctl2", "Process", 0.0f, "Amount of added treble frequencies"),
+        { PedalParameterRow::knob ("ctl2", "Process", 0.0f, "Amount of added treble frequencies"),
           [this] (QN::Parameter* p) { processChanged (p); } },
     });
 }

@@ -30,16 +30,16 @@ Qz06AudioProcessor::~Qz06AudioProcessor() = default;
 
 void Qz06AudioProcessor::addParameters()
 {
-    addPedalParameter (PedalParameterSpec::onOff ("ctl3", "Sync", false, "Sync speed to the host tempo"),
+    addPedalParameter (PedalParameterRow::onOff ("ctl3", "Sync", false, "Sync speed to the host tempo"),
                        [this] (QN::Parameter* p) { onSyncChanged (p); })
         ->setMetaParameter();
     addPedalParameters ({
-        { PedalParameterSpec::knob ("ctl1", "Speed", 3.5f, "Modulation speed"),
+        { PedalParameterRow::knob ("ctl1", "Speed", 3.5f, "Modulation speed"),
           [this] (QN::Parameter* p) {
               const std::lock_guard<std::mutex> lock (dspLock);
               applySpeed (p);
           } },
-        { PedalParameterSpec::knob ("ctl2", "Intensity", 5.0f, "Modulation intensity"),
+        { PedalParameterRow::knob ("ctl2", "Intensity", 5.0f, "Modulation intensity"),
           [this] (QN::Parameter* p) {
               const std::lock_guard<std::mutex> lock (dspLock);
               if (lfo != nullptr)

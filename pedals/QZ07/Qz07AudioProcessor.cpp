@@ -32,20 +32,20 @@ Qz07AudioProcessor::~Qz07AudioProcessor() = default;
 void Qz07AudioProcessor::addParameters()
 {
     addPedalParameters ({
-        { PedalParameterSpec::choice ("ctl1", "Mode", { "Mono", "Stereo" }, 0,
+        { PedalParameterRow::choice ("ctl1", "Mode", { "Mono", "Stereo" }, 0,
                                       "Toggle between tremolo and auto-pan effect"),
           [this] (QN::Parameter* p) { stereoMode.store (p->getPlainValue() >= 0.5f); } },
     });
-    addPedalParameter (PedalParameterSpec::onOff ("ctl4", "Sync", false, "Sync speed to the host tempo"),
+    addPedalParameter (PedalParameterRow::onOff ("ctl4", "Sync", false, "Sync speed to the host tempo"),
                        [this] (QN::Parameter* p) { onSyncChanged (p); })
         ->setMetaParameter();
     addPedalParameters ({
-        { PedalParameterSpec::knob ("ctl2", "Speed", 3.5f, "Oscillation speed"),
+        { PedalParameterRow::knob ("ctl2", "Speed", 3.5f, "Oscillation speed"),
           [this] (QN::Parameter* p) {
               const std::lock_guard<std::mutex> lock (dspLock);
               applySpeed (p);
           } },
-        { PedalParameterSpec::knob ("ctl3", "Depth", 7.0f, "Amount of amplitude/panning variation"),
+        { PedalParameterRow::knob ("ctl3", "Depth", 7.0f, "Amount of amplitude/panning variation"),
           [this] (QN::Parameter* p) {
               const std::lock_guard<std::mutex> lock (dspLock);
               if (lfo != nullptr)

@@ -40,26 +40,26 @@ Qz08AudioProcessor::~Qz08AudioProcessor() = default;
 void Qz08AudioProcessor::addParameters()
 {
     addPedalParameters ({
-        { PedalParameterSpec::choice ("ctl1", "Mode", { "Mono", "Stereo" }, 1, "Toggle between mono or stereo delay"),
+        { PedalParameterRow::choice ("ctl1", "Mode", { "Mono", "Stereo" }, 1, "Toggle between mono or stereo delay"),
           [this] (QN::Parameter* p) { modeChanged (p); } },
     });
-    addPedalParameter (PedalParameterSpec::onOff ("ctl6", "Sync", false, "Sync time 1 and 2 to the host tempo"),
+    addPedalParameter (PedalParameterRow::onOff ("ctl6", "Sync", false, "Sync time 1 and 2 to the host tempo"),
                        [this] (QN::Parameter* p) { onSyncChanged (p); })
         ->setMetaParameter();
     addPedalParameters ({
-        { PedalParameterSpec::knob ("ctl2", "Time 1", 4.5f, "Delay time (left channel only in Stereo mode)"),
+        { PedalParameterRow::knob ("ctl2", "Time 1", 4.5f, "Delay time (left channel only in Stereo mode)"),
           [this] (QN::Parameter* p) {
               const std::lock_guard<std::mutex> lock (dspLock);
               applyTime (p, leftLine.get());
           } },
-        { PedalParameterSpec::knob ("ctl3", "Time 2", 6.5f, "Right channel delay time in Stereo mode"),
+        { PedalParameterRow::knob ("ctl3", "Time 2", 6.5f, "Right channel delay time in Stereo mode"),
           [this] (QN::Parameter* p) {
               const std::lock_guard<std::mutex> lock (dspLock);
               applyTime (p, rightLine.get());
           } },
-        { PedalParameterSpec::knob ("ctl4", "Repeat", 5.0f, "Feedback amount"),
+        { PedalParameterRow::knob ("ctl4", "Repeat", 5.0f, "Feedback amount"),
           [this] (QN::Parameter* p) { repeatChanged (p); } },
-        { PedalParameterSpec::knob ("ctl5", "Mix", 5.0f, "Mix between dry input and delay"),
+        { PedalParameterRow::knob ("ctl5", "Mix", 5.0f, "Mix between dry input and delay"),
           [this] (QN::Parameter* p) {
               const float v = p->getValue();
               mixValue.setTarget ((double) (v * v * 0.9f), rampSamples (10.0));

@@ -34,29 +34,29 @@ PedalProcessor::PedalProcessor()
     : PedalBaseProcessor (pedalBuses())
 #endif
 {
-    addPedalParameter (PedalParameterSpec::power(), [this] (QN::Parameter* p) { powerChanged (p); });
+    addPedalParameter (PedalParameterRow::power(), [this] (QN::Parameter* p) { powerChanged (p); });
 }
 
 PedalProcessor::~PedalProcessor() = default;
 
-QN::Parameter* PedalProcessor::addPedalParameter (const PedalParameterSpec& spec, PedalReaction reaction)
+QN::Parameter* PedalProcessor::addPedalParameter (const PedalParameterRow& entry, PedalReaction reaction)
 {
-    auto parameter = spec.create();
+    auto parameter = entry.create();
     auto* p = parameter.get();
     p->valueChanged = std::move (reaction);
     if (p->valueChanged)
         p->valueChanged (p);
-    p->setHelpText (spec.helpText);
-    if (spec.global)
+    p->setHelpText (entry.helpText);
+    if (entry.global)
         p->setGlobal();
     addParameter (parameter.release());
     return p;
 }
 
-void PedalProcessor::addPedalParameters (std::initializer_list<PedalParameterRow> rows)
+void PedalProcessor::addPedalParameters (std::initializer_list<PedalParameterWithReaction> rows)
 {
     for (const auto& row : rows)
-        addPedalParameter (row.spec, row.reaction);
+        addPedalParameter (row.entry, row.reaction);
 }
 
 std::uint64_t PedalProcessor::rampSamples (double ms) const

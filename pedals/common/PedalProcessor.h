@@ -2,7 +2,7 @@
 
 #include "dsp/SmoothedValue.h"
 #include "pedals/common/PedalBase.h"
-#include "pedals/common/PedalParameterSpec.h"
+#include "pedals/common/PedalParameterRow.h"
 #if QN_PEDAL_SINGLE_PLUGIN
  #include "QNModules/core/PresetManager.h"
  #include "pedals/common/single/OwnOversampling.h"
@@ -69,10 +69,10 @@ public:
 protected:
     PedalProcessor();
 
-    /** Creates the parameter of `spec`, installs `reaction`, runs it once, sets the
+    /** Creates the parameter of `entry`, installs `reaction`, runs it once, sets the
         help text and adds the parameter (host index order = call order). */
-    QN::Parameter* addPedalParameter (const PedalParameterSpec& spec, PedalReaction reaction);
-    void addPedalParameters (std::initializer_list<PedalParameterRow> rows);
+    QN::Parameter* addPedalParameter (const PedalParameterRow& entry, PedalReaction reaction);
+    void addPedalParameters (std::initializer_list<PedalParameterWithReaction> rows);
 
     /** Ramp length in samples for `ms` at the current sample rate (0 before one is known). */
     std::uint64_t rampSamples (double ms) const;

@@ -10,7 +10,7 @@
     control. Every knob of every pedal runs from 0 to 10 in steps of 0.1 with a
     plain number as its text; the names are the interface between processor,
     editor and legacy readers, so they are written exactly once, here. */
-struct PedalParameterSpec
+struct PedalParameterRow
 {
     enum class Kind
     {
@@ -27,28 +27,28 @@ struct PedalParameterSpec
     juce::StringArray choices {}; // choice only
     bool global = false;          // stays out of presets and reset-to-defaults
 
-    static PedalParameterSpec knob (const char* id, const char* name, float defaultValue, const char* helpText)
+    static PedalParameterRow knob (const char* id, const char* name, float defaultValue, const char* helpText)
     {
         return { id, name, Kind::knob, defaultValue, helpText };
     }
 
-    static PedalParameterSpec onOff (const char* id, const char* name, bool defaultOn, const char* helpText)
+    static PedalParameterRow onOff (const char* id, const char* name, bool defaultOn, const char* helpText)
     {
         return { id, name, Kind::onOff, defaultOn ? 1.0f : 0.0f, helpText };
     }
 
-    static PedalParameterSpec choice (const char* id, const char* name, juce::StringArray choices,
+    static PedalParameterRow choice (const char* id, const char* name, juce::StringArray choices,
                                       int defaultIndex, const char* helpText)
     {
         return { id, name, Kind::choice, (float) defaultIndex, helpText, std::move (choices) };
     }
 
     /** The first parameter of every pedal. */
-    static PedalParameterSpec power()
+    static PedalParameterRow power()
     {
-        auto spec = onOff ("ctl0", "Power", true, "Effect bypass");
-        spec.global = true;
-        return spec;
+        auto entry = onOff ("ctl0", "Power", true, "Effect bypass");
+        entry.global = true;
+        return entry;
     }
 
     /** The knob range shared by every pedal: 0 to 10, interval 0.1, linear. */
@@ -62,8 +62,8 @@ struct PedalParameterSpec
 using PedalReaction = std::function<void (QN::Parameter*)>;
 
 /** A table row together with its reaction. */
-struct PedalParameterRow
+struct PedalParameterWithReaction
 {
-    PedalParameterSpec spec;
+    PedalParameterRow entry;
     PedalReaction reaction;
 };

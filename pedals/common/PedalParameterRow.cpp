@@ -1,6 +1,6 @@
-#include "pedals/common/PedalParameterSpec.h"
+#include "pedals/common/PedalParameterRow.h"
 
-std::unique_ptr<QN::Parameter> PedalParameterSpec::create() const
+std::unique_ptr<QN::Parameter> PedalParameterRow::create() const
 {
     switch (kind)
     {

@@ -135,10 +135,26 @@ void QzrvAudioProcessor::onInputGainChanged (QN::Parameter* p)
     inputGain.setTarget (gainOfDecibels (p->getPlainValue()), rampSamples (10.0));
 }
 
+bool QzrvAudioProcessor::lockUnits (std::unique_lock<std::mutex>& units, std::atomic<bool>& retry)
+{
+    if (! isAudioThread())
+    {
+        units.lock();
+        return true;
+    }
+    if (units.try_lock())
+        return true;
+    retry.store (true);
+    deferredRebuild.triggerAsyncUpdate();
+    return false;
+}
+
 void QzrvAudioProcessor::onGateChanged (QN::Parameter* p)
 {
     const float v = p->getValue();
-    const std::lock_guard<std::mutex> units (unitsMutex);
+    std::unique_lock<std::mutex> units (unitsMutex, std::defer_lock);
+    if (! lockUnits (units, deferredRebuild.gate))
+        return;
     if (noiseGate != nullptr)
     {
         const float dB = 60.0f * v - 65.0f;
@@ -170,7 +186,9 @@ void QzrvAudioProcessor::onAmpChanged (QN::Parameter* p)
 
 void QzrvAudioProcessor::onToneChanged (QN::Parameter* p)
 {
-    const std::lock_guard<std::mutex> units (unitsMutex);
+    std::unique_lock<std::mutex> units (unitsMutex, std::defer_lock);
+    if (! lockUnits (units, deferredRebuild.tone))
+        return;
     if (toneFilter == nullptr)
         return;
     const float v = p->getValue();
@@ -225,6 +243,12 @@ void QzrvAudioProcessor::DeferredRebuild::handleAsyncUpdate()
             owner.onAmpChanged (p);
     if (factor.exchange (false))
         owner.rebuildOversampling();
+    if (tone.exchange (false))
+        if (auto* p = owner.parameterList.findParameterByCode ("tone"))
+            owner.onToneChanged (p);
+    if (gate.exchange (false))
+        if (auto* p = owner.parameterList.findParameterByCode ("gate"))
+            owner.onGateChanged (p);
 }
 
 //============================================================================== preparation

@@ -104,19 +104,26 @@ private:
     std::mutex rebuildMutex;                     // rebuilds from the message and a host thread
     /** Held where a reaction reaches into the amp model, tone filter or gate and where a
         preparation replaces them, so a reaction on the message or an automation thread
-        never meets a unit that is being destroyed. Never taken on the audio thread. */
+        never meets a unit that is being destroyed. Never waited for on the audio thread
+        (a host's automation): there it is only tried, see lockUnits. */
     std::mutex unitsMutex;
     std::atomic<void*> audioThreadId { nullptr };
 
+    /** Takes unitsMutex for a reaction. On the audio thread it only tries; when a
+        preparation holds it, `retry` is raised and the reaction runs again on the
+        message thread. False when the lock was not taken. */
+    bool lockUnits (std::unique_lock<std::mutex>& units, std::atomic<bool>& retry);
+
     /** "amps" and "ovsp" changed on the audio thread (a host's automation): the rebuild
-        runs on the message thread instead. */
+        runs on the message thread instead; so do "tone" and "gate" when they found the
+        units' lock taken there. */
     struct DeferredRebuild : public juce::AsyncUpdater
     {
         explicit DeferredRebuild (QzrvAudioProcessor& o) : owner (o) {}
         ~DeferredRebuild() override { cancelPendingUpdate(); }
         void handleAsyncUpdate() override;
         QzrvAudioProcessor& owner;
-        std::atomic<bool> amp { false }, factor { false };
+        std::atomic<bool> amp { false }, factor { false }, tone { false }, gate { false };
     };
     DeferredRebuild deferredRebuild { *this };
 

@@ -1,5 +1,6 @@
 #include "board/dsp/ToneFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 ToneFilter::ToneFilter (double rate) : sampleRate (rate)
@@ -15,17 +16,29 @@ std::array<float, 5> ToneFilter::targetsOf (const BiquadCoefficients& c) noexcep
 
 void ToneFilter::setSections (const std::vector<BiquadCoefficients>& list, std::uint64_t rampSamples)
 {
+    setSections (list.data(), list.size(), rampSamples);
+}
+
+void ToneFilter::setSections (std::initializer_list<BiquadCoefficients> list, std::uint64_t rampSamples)
+{
+    setSections (list.begin(), list.size(), rampSamples);
+}
+
+void ToneFilter::setSections (const BiquadCoefficients* list, std::size_t count, std::uint64_t rampSamples)
+{
+    count = std::min (count, maxSections);   // the callers' designs have one or three
+
     Design d;
     d.rampSamples = rampSamples;
-    d.targets.reserve (list.size());
-    for (const auto& c : list)
-        d.targets.push_back (targetsOf (c));
+    d.count = count;
+    for (std::size_t i = 0; i < count; ++i)
+        d.targets[i] = targetsOf (list[i]);
 
-    if (list.size() != sections.size())
+    if (count != sections.size())
     {
         // Only while processing is suspended: the cascade is rebuilt, and a
         // new cascade starts exactly on its design, from silence.
-        sections.assign (list.size(), RampedSection {});
+        sections.assign (count, RampedSection {});
         applyTargets (d);
         for (auto& s : sections)
             for (auto& r : s.r)
@@ -37,7 +50,7 @@ void ToneFilter::setSections (const std::vector<BiquadCoefficients>& list, std::
 
 void ToneFilter::applyTargets (const Design& d) noexcept
 {
-    if (d.targets.size() != sections.size())
+    if (d.count != sections.size())
         return;
     for (std::size_t i = 0; i < sections.size(); ++i)
         for (int k = 0; k < 5; ++k)

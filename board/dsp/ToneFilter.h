@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 /** One second-order section whose normalised coefficients glide along
@@ -39,6 +40,12 @@ public:
         there over rampSamples (an unchanged target leaves its ramp alone);
         any other design takes effect at once, with cleared filter states. */
     void setSections (const std::vector<BiquadCoefficients>& design, std::uint64_t rampSamples);
+    /** The same without building a vector: a knob's reaction may run on the
+        audio thread (host automation), where nothing may be allocated. */
+    void setSections (std::initializer_list<BiquadCoefficients> design, std::uint64_t rampSamples);
+
+    /** Most sections a design may have (the amp model's equaliser has three). */
+    static constexpr std::size_t maxSections = 4;
 
     /** Audio thread: filters both channels in place. */
     void process (float* const* channels, std::uint64_t n) noexcept;
@@ -54,9 +61,12 @@ public:
 private:
     struct Design
     {
-        std::vector<std::array<float, 5>> targets;
+        std::array<std::array<float, 5>, maxSections> targets {};
+        std::size_t count = 0;
         std::uint64_t rampSamples = 0;
     };
+
+    void setSections (const BiquadCoefficients* list, std::size_t count, std::uint64_t rampSamples);
 
     void applyTargets (const Design& design) noexcept;
 

@@ -438,3 +438,30 @@ TEST (AudioPath, ProcessingAllocatesNothingAfterPreparation)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (AudioPath, SettingTargetsBetweenBlocksAllocatesNothing)
+{
+    // A host may apply automation on the audio thread, between two blocks:
+    // the new targets are handed over without allocating (or locking).
+    const std::size_t n = 256;
+    SmoothedGain gain (1.0f);
+    SmoothedValue value (1.0);
+    RealtimeValuePair pair (0.0, 1.0);
+    std::vector<float> fl (n, 0.5f), fr (n, 0.25f);
+    std::vector<double> dl (n, 0.5), dr (n, -0.5), p1 (n), p2 (n);
+    float* fch[2] = { fl.data(), fr.data() };
+    double* dch[2] = { dl.data(), dr.data() };
+    ScratchArena::forThisThread();
+
+    AllocationCounter counter;
+    for (int block = 0; block < 64; ++block)   // more sets than the hand-over keeps records
+    {
+        gain.setTarget (0.1f * (float) (block % 7), 48);
+        value.setTarget (0.2 * (block % 5), 48);
+        pair.setTargets (0.01 * block, 1.0 - 0.01 * block, 48);
+        gain.process (fch, n);
+        value.applyGainStereo (dch, n);
+        pair.fill (p1.data(), p2.data(), n);
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}

@@ -85,29 +85,89 @@ TEST (RealtimeValue, TwoWritersAndAnAudioThreadNeverSeeATornOrOlderRecord)
     EXPECT_EQ (final1.sequence, perWriter);
 }
 
-TEST (RealtimeValue, PublishWaitsWhileTheAudioThreadHoldsTheRecordAndSucceedsAfter)
+TEST (RealtimeValue, PublishDoesNotWaitWhileTheAudioThreadHoldsTheRecord)
 {
     RealtimeValue<Record> value (makeRecord (0, 0));
     const Record& held = value.acquire();
 
-    std::atomic<bool> published { false };
+    // More publishes than the pool has records, while one is held: the
+    // writer finishes without the audio thread letting go.
     std::thread writer ([&] {
-        value.publishWith ([] (Record& r) { r = makeRecord (1, 5); });
-        published = true;
+        for (std::int64_t s = 1; s <= 3 * (std::int64_t) RealtimeValue<Record>::poolSize; ++s)
+            value.publishWith ([s] (Record& r) { r = makeRecord (1, s); });
     });
+    writer.join();
 
-    // The compare-and-swap cannot succeed while the record is held.
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    EXPECT_FALSE (published.load());
+    // The held record is untouched until it is given back.
     EXPECT_TRUE (consistent (held));
     EXPECT_EQ (held.sequence, 0);
-
     value.release();
-    writer.join();
-    EXPECT_TRUE (published.load());
 
     RealtimeValue<Record>::ScopedRead read (value);
-    EXPECT_EQ (read->sequence, 5);
+    EXPECT_EQ (read->sequence, 3 * (std::int64_t) RealtimeValue<Record>::poolSize);
+}
+
+TEST (RealtimeValue, TheAudioThreadPublishesBetweenBlocksWhileOtherThreadsPublishToo)
+{
+    // A host may apply automation on the audio thread: it publishes between
+    // its reads while two other threads publish. Every read is whole, no
+    // writer's records go backwards, and the last publish wins.
+    constexpr std::int64_t perWriter = 20000;
+    RealtimeValue<Record> value (makeRecord (0, 0));
+    std::atomic<int> failures { 0 };
+
+    std::thread audio ([&] {
+        std::int64_t lastSeen[4] = { 0, 0, 0, 0 };
+        for (std::int64_t s = 1; s <= perWriter; ++s)
+        {
+            value.publish (makeRecord (3, s));
+            RealtimeValue<Record>::ScopedRead read (value);
+            const Record copy = *read;
+            if (! consistent (copy) || copy.writer < 0 || copy.writer > 3 || copy.sequence < lastSeen[copy.writer])
+                failures.fetch_add (1);
+            else
+                lastSeen[copy.writer] = copy.sequence;
+        }
+    });
+
+    std::vector<std::thread> writers;
+    for (std::int64_t w = 1; w <= 2; ++w)
+        writers.emplace_back ([&value, w] {
+            for (std::int64_t s = 1; s <= perWriter; ++s)
+                value.publishWith ([w, s] (Record& r) { r = makeRecord (w, s); });
+        });
+    for (auto& t : writers)
+        t.join();
+    audio.join();
+
+    value.publish (makeRecord (2, perWriter + 1));
+    RealtimeValue<Record>::ScopedRead read (value);
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_TRUE (consistent (*read));
+    EXPECT_EQ (read->writer, 2);
+    EXPECT_EQ (read->sequence, perWriter + 1);
+}
+
+TEST (RealtimeValue, RacingChangesOfDifferentFieldsAreAllKept)
+{
+    // publishWith builds on the newest record: two threads changing different
+    // fields at once never undo each other's change.
+    RealtimeValue<Record> value (makeRecord (0, 0));
+    constexpr int perWriter = 20000;
+    std::thread first ([&] {
+        for (int i = 1; i <= perWriter; ++i)
+            value.publishWith ([i] (Record& r) { r.writer = i; });
+    });
+    std::thread second ([&] {
+        for (int i = 1; i <= perWriter; ++i)
+            value.publishWith ([i] (Record& r) { r.check = i; });
+    });
+    first.join();
+    second.join();
+
+    RealtimeValue<Record>::ScopedRead read (value);
+    EXPECT_EQ (read->writer, perWriter);
+    EXPECT_EQ (read->check, perWriter);
 }
 
 TEST (RealtimeValue, PublishWithStartsFromTheLastPublishedRecord)

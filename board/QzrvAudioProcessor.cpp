@@ -42,6 +42,8 @@ QzrvAudioProcessor::QzrvAudioProcessor()
       pedalChain (&presetManager)
 {
     presetManager.pedalChain = &pedalChain;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadId.store ((void*) juce::Thread::getCurrentThreadId());
     addWorkspaceListener (&presetManager);
     addChunkSerializable (&presetManager);
     addChunkSerializable (&pedalChain);
@@ -120,9 +122,11 @@ std::uint64_t QzrvAudioProcessor::rampSamples (double ms) const noexcept
 
 bool QzrvAudioProcessor::isAudioThread() const noexcept
 {
+    // Compared with the message thread's id noted at construction: asking JUCE which
+    // thread is the message thread takes a lock.
     const auto id = audioThreadId.load (std::memory_order_relaxed);
     return id != nullptr && id == (void*) juce::Thread::getCurrentThreadId()
-        && ! juce::MessageManager::existsAndIsCurrentThread();
+        && id != messageThreadId.load (std::memory_order_relaxed);
 }
 
 void QzrvAudioProcessor::onPowerChanged (QN::Parameter* p)

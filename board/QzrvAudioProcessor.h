@@ -108,6 +108,8 @@ private:
         (a host's automation): there it is only tried, see lockUnits. */
     std::mutex unitsMutex;
     std::atomic<void*> audioThreadId { nullptr };
+    /** The message thread (the one that made the board); null when made elsewhere. */
+    std::atomic<void*> messageThreadId { nullptr };
 
     /** Takes unitsMutex for a reaction. On the audio thread it only tries; when a
         preparation holds it, `retry` is raised and the reaction runs again on the

@@ -4,11 +4,12 @@
 #include <cmath>
 
 template <int NumChannels>
-void RampedBiquadCascade<NumChannels>::setSections (const BiquadCascade& list, std::uint64_t rampLength)
+void RampedBiquadCascade<NumChannels>::setSections (const BiquadCoefficients* list, std::size_t count,
+                                                      std::uint64_t rampLength)
 {
     Design d;
-    d.count = (int) std::min<std::size_t> (list.size(), maxSections);
-    std::copy_n (list.begin(), d.count, d.sections.begin());
+    d.count = (int) std::min<std::size_t> (count, maxSections);
+    std::copy_n (list, d.count, d.sections.begin());
     d.rampLength = rampLength;
     d.serial = ++nextSerial;
 

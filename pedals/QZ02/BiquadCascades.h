@@ -32,7 +32,18 @@ public:
     /** Setting thread. A new section count resizes, loads and snaps at once
         (processing suspended); otherwise the design is handed to the audio
         thread, which glides to it over rampLength samples. */
-    void setSections (const BiquadCascade& list, std::uint64_t rampLength);
+    void setSections (const BiquadCascade& list, std::uint64_t rampLength)
+    {
+        setSections (list.data(), list.size(), rampLength);
+    }
+    /** The same from a fixed-size design, which a reaction on the audio thread (host
+        automation) can build without allocating. */
+    template <std::size_t N>
+    void setSections (const std::array<BiquadCoefficients, N>& list, std::uint64_t rampLength)
+    {
+        setSections (list.data(), N, rampLength);
+    }
+    void setSections (const BiquadCoefficients* list, std::size_t count, std::uint64_t rampLength);
 
     /** Audio thread: runs every section in place on NumChannels channels. */
     void process (double* const* channels, std::size_t n) noexcept;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-BiquadCascade designOverdriveTone (float v, double fs)
+OverdriveToneDesign designOverdriveTone (float v, double fs)
 {
     const float c = v * 0.8f + 0.2f;
     const float lowPassHz = c * 4500.0f + 520.0f;
@@ -14,6 +14,6 @@ BiquadCascade designOverdriveTone (float v, double fs)
 
     const double corner = std::min ((double) lowPassHz, overdriveToneMaxCornerFraction * fs);
 
-    return { designLowPassSection (corner, 4.0, fs),
-             designHighShelfSection ((double) shelfHz, (double) shelfDb, (double) shelfSlope, fs) };
+    return { { designLowPassSection (corner, 4.0, fs),
+             designHighShelfSection ((double) shelfHz, (double) shelfDb, (double) shelfSlope, fs) } };
 }

@@ -4,6 +4,8 @@
 #include "support/AllocationCounter.h"
 #include "support/PedalTestSupport.h"
 
+#include "pedals/QZ02/Qz02AudioProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -12,18 +14,42 @@ namespace PedalTest
 {
 namespace
 {
-/** Reactions that still allocate on the audio thread, with why. They are left out of
-    the check below and reported as skipped by their own test until they are mended. */
-bool isKnownToAllocate (const juce::String& code, const juce::String& parameterName)
-{
-    // The overdrive's tone reaction designs its cascade into a new vector.
-    return code == "QZ02" && parameterName == "Tone";
-}
-
 TEST (HostAutomation, OverdriveToneSetOnTheAudioThread)
 {
-    GTEST_SKIP() << "known: the overdrive's Tone reaction builds its filter design in a heap vector "
-                    "(designOverdriveTone) and allocates when a host automates it on the audio thread";
+    // The Tone reaction designs its two filter sections on the audio thread: no
+    // allocation there, and the design reaches the sound just as when the message
+    // thread sets it.
+    Qz02AudioProcessor automated, fromMessageThread;
+    prepare (automated, 48000.0, 256);
+    prepare (fromMessageThread, 48000.0, 256);
+    setParameter (fromMessageThread, "Tone", 10.0f);
+
+    juce::AudioProcessorParameter* tone = nullptr;
+    for (auto* parameter : automated.getParameters())
+        if (parameter->getName (64) == "Tone")
+            tone = parameter;
+    ASSERT_NE (tone, nullptr);
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        automated.processBlock (buffer, midi);   // the thread's scratch arena exists from here on
+        AllocationCounter::Scope scope;
+        tone->setValue (1.0f);
+        automated.processBlock (buffer, midi);
+        EXPECT_EQ (scope.allocations(), 0u);
+    });
+    audio.join();
+
+    // Both end their glides; then the same input must give the same output.
+    automated.reset();
+    fromMessageThread.reset();
+    const auto input = referenceSignal (48000.0);
+    const auto a = run (automated, input, 256);
+    const auto b = run (fromMessageThread, input, 256);
+    EXPECT_EQ (maxDifference (a[0], b[0]), 0.0);
+    EXPECT_EQ (maxDifference (a[1], b[1]), 0.0);
 }
 
 TEST (HostAutomation, EveryParameterSetOnTheAudioThreadAllocatesNothing)
@@ -44,8 +70,6 @@ TEST (HostAutomation, EveryParameterSetOnTheAudioThreadAllocatesNothing)
 
             for (auto* parameter : pedal->getParameters())
             {
-                if (isKnownToAllocate (row.code, parameter->getName (64)))
-                    continue;
                 for (float value : { 1.0f, 0.0f, 0.37f, 0.81f, 0.5f })
                 {
                     buffer.clear();

@@ -26,10 +26,6 @@ TEST_P (SingleAutomationTest, EveryParameterSetOnTheAudioThreadAllocatesNothing)
 
     for (auto* parameter : p->getParameters())
     {
-        // Known, skipped in the board build's test of the same: the overdrive's Tone
-        // reaction designs its cascade into a heap vector.
-        if (GetParam().code == "QZ02" && parameter->getName (64) == "Tone")
-            continue;
         for (float value : { 1.0f, 0.0f, 0.37f, 0.81f, 0.5f })
         {
             buffer.clear();

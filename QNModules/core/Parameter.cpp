@@ -43,6 +43,7 @@ long long readLeadingInteger (const juce::String& text)
         return -1; // not a number: never a valid index
     return negative ? -value : value;
 }
+constexpr auto relaxed = std::memory_order_relaxed;
 } // namespace
 
 //==============================================================================
@@ -77,7 +78,19 @@ Parameter::Parameter (const juce::String& parameterID, const juce::String& name)
     : juce::AudioProcessorParameterWithID (juce::ParameterID (parameterID, 1), name),
       changeMessage (new ChangeMessage (this))
 {
-    workspaceValues.fill (0.0f);
+    fillWorkspaces (0.0f);
+}
+
+void Parameter::fillWorkspaces (float normalised) noexcept
+{
+    for (auto& slot : workspaceValues)
+        slot.store (normalised, relaxed);
+}
+
+int Parameter::currentSlot() const noexcept
+{
+    const int index = currentWorkspace.load (relaxed);
+    return isValidWorkspace (index) ? index : 0;
 }
 
 Parameter::Parameter (const juce::String& parameterID, const juce::String& name, const juce::String& unit,
@@ -87,8 +100,8 @@ Parameter::Parameter (const juce::String& parameterID, const juce::String& name,
     unitLabel = unit;
     range = newRange;
     const auto clamped = juce::jlimit (range.start, range.end, defaultPlainValue);
-    defaultValue = range.convertTo0to1 (clamped);
-    workspaceValues.fill (defaultValue);
+    defaultValue.store (range.convertTo0to1 (clamped), relaxed);
+    fillWorkspaces (defaultValue.load (relaxed));
 }
 
 Parameter::Parameter (const juce::String& parameterID, const juce::String& name,
@@ -97,9 +110,9 @@ Parameter::Parameter (const juce::String& parameterID, const juce::String& name,
 {
     const int n = choices.size();
     range = juce::NormalisableRange<float> (0.0f, (float) juce::jmax (0, n - 1), 1.0f, 1.0f);
-    discrete = true;
-    defaultValue = range.convertTo0to1 ((float) defaultIndex);
-    workspaceValues.fill (defaultValue);
+    discrete.store (true, relaxed);
+    defaultValue.store (range.convertTo0to1 ((float) defaultIndex), relaxed);
+    fillWorkspaces (defaultValue.load (relaxed));
 
     valueToTextFunction = [choices] (float plain) -> juce::String {
         const auto index = (long long) std::llround ((double) plain); // halves away from zero
@@ -133,7 +146,7 @@ Parameter::~Parameter()
 //==============================================================================
 float Parameter::getValue() const
 {
-    return workspaceValues[(size_t) (isValidWorkspace (currentWorkspace) ? currentWorkspace : 0)];
+    return workspaceValues[(size_t) currentSlot()].load (relaxed);
 }
 
 void Parameter::setValue (float newNormalisedValue)
@@ -141,7 +154,7 @@ void Parameter::setValue (float newNormalisedValue)
     setNormalisedValue (newNormalisedValue, hostEdit);
 }
 
-float Parameter::getDefaultValue() const { return defaultValue; }
+float Parameter::getDefaultValue() const { return defaultValue.load (relaxed); }
 
 juce::String Parameter::getName (int) const { return name; }
 
@@ -149,12 +162,12 @@ juce::String Parameter::getLabel() const { return {}; }
 
 int Parameter::getNumSteps() const
 {
-    if (discrete && range.interval > 0.0f)
+    if (discrete.load (relaxed) && range.interval > 0.0f)
         return (int) ((juce::jmax (range.end, range.start) - range.start) / range.interval) + 1;
     return juce::AudioProcessor::getDefaultNumParameterSteps();
 }
 
-bool Parameter::isDiscrete() const { return discrete; }
+bool Parameter::isDiscrete() const { return discrete.load (relaxed); }
 
 juce::String Parameter::getText (float normalisedValue, int) const
 {
@@ -193,28 +206,28 @@ bool Parameter::isMetaParameter() const { return meta; }
 //==============================================================================
 float Parameter::getPlainValue() const { return range.convertFrom0to1 (getValue()); }
 
-float Parameter::getDefaultPlainValue() const { return range.convertFrom0to1 (defaultValue); }
+float Parameter::getDefaultPlainValue() const { return range.convertFrom0to1 (defaultValue.load (relaxed)); }
 
 float Parameter::constrainPlainValue (float plain) const
 {
-    if (discrete)
+    if (discrete.load (relaxed))
         return range.snapToLegalValue (plain);
     return juce::jlimit (range.start, range.end, plain);
 }
 
 float Parameter::constrainNormalisedValue (float normalised) const
 {
-    if (! discrete)
+    if (! discrete.load (relaxed))
         return juce::jlimit (0.0f, 1.0f, normalised);
     return range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (normalised)));
 }
 
 void Parameter::storeCurrent (float normalised, int changeKind)
 {
-    auto& slot = workspaceValues[(size_t) (isValidWorkspace (currentWorkspace) ? currentWorkspace : 0)];
-    if (! differs (normalised, slot))
+    auto& slot = workspaceValues[(size_t) currentSlot()];
+    if (! differs (normalised, slot.load (relaxed)))
         return;
-    slot = normalised;
+    slot.store (normalised, relaxed);
     notifyChange (changeKind);
 }
 
@@ -235,8 +248,9 @@ void Parameter::setPlainValue (float newPlainValue, int changeKind)
 
 float Parameter::setDefaultValue (float newPlainValue)
 {
-    defaultValue = range.convertTo0to1 (constrainPlainValue (newPlainValue));
-    return defaultValue;
+    const float normalised = range.convertTo0to1 (constrainPlainValue (newPlainValue));
+    defaultValue.store (normalised, relaxed);
+    return normalised;
 }
 
 //==============================================================================
@@ -247,22 +261,22 @@ void Parameter::setRange (juce::NormalisableRange<float> newRange)
 
     std::array<float, numWorkspaces> plains {};
     for (size_t i = 0; i < plains.size(); ++i)
-        plains[i] = range.convertFrom0to1 (workspaceValues[i]);
+        plains[i] = range.convertFrom0to1 (workspaceValues[i].load (relaxed));
 
     range = newRange;
 
     for (size_t i = 0; i < plains.size(); ++i)
     {
         const float normalised = range.convertTo0to1 (constrainPlainValue (plains[i]));
-        if ((int) i != currentWorkspace)
+        if ((int) i != currentWorkspace.load (relaxed))
         {
-            workspaceValues[i] = normalised;
+            workspaceValues[i].store (normalised, relaxed);
             continue;
         }
         const float constrained = constrainNormalisedValue (normalised);
-        if (differs (constrained, workspaceValues[i]))
+        if (differs (constrained, workspaceValues[i].load (relaxed)))
         {
-            workspaceValues[i] = constrained;
+            workspaceValues[i].store (constrained, relaxed);
             notifyChange (restore);
         }
     }
@@ -289,17 +303,17 @@ void Parameter::setHelpText (const juce::String& text)
 
 void Parameter::setDisabled (bool shouldBeDisabled)
 {
-    if (disabled == shouldBeDisabled)
+    if (disabled.load (relaxed) == shouldBeDisabled)
         return;
-    disabled = shouldBeDisabled;
+    disabled.store (shouldBeDisabled, relaxed);
     notifyStateChanged();
 }
 
 void Parameter::setDiscrete (bool shouldBeDiscrete)
 {
-    if (discrete == shouldBeDiscrete)
+    if (discrete.load (relaxed) == shouldBeDiscrete)
         return;
-    discrete = shouldBeDiscrete;
+    discrete.store (shouldBeDiscrete, relaxed);
     notifyStateChanged();
 }
 
@@ -384,9 +398,9 @@ void Parameter::notifyControlHighlight (bool highlighted, juce::Colour colour)
 //==============================================================================
 void Parameter::workspaceChanged (int index)
 {
-    if (global || index == currentWorkspace || ! isValidWorkspace (index))
+    if (global || index == currentWorkspace.load (relaxed) || ! isValidWorkspace (index))
         return;
-    currentWorkspace = index;
+    currentWorkspace.store (index, relaxed);
     notifyChange (restore);
 }
 
@@ -394,8 +408,8 @@ void Parameter::copyWorkspace (int from, int to)
 {
     if (global || from == to || ! isValidWorkspace (from) || ! isValidWorkspace (to))
         return;
-    workspaceValues[(size_t) to] = workspaceValues[(size_t) from];
-    if (to == currentWorkspace)
+    workspaceValues[(size_t) to].store (workspaceValues[(size_t) from].load (relaxed), relaxed);
+    if (to == currentWorkspace.load (relaxed))
         notifyChange (restore);
 }
 
@@ -403,8 +417,11 @@ void Parameter::swapWorkspaces (int a, int b)
 {
     if (global || a == b || ! isValidWorkspace (a) || ! isValidWorkspace (b))
         return;
-    std::swap (workspaceValues[(size_t) a], workspaceValues[(size_t) b]);
-    if (a == currentWorkspace || b == currentWorkspace)
+    const float valueOfA = workspaceValues[(size_t) a].load (relaxed);
+    workspaceValues[(size_t) a].store (workspaceValues[(size_t) b].load (relaxed), relaxed);
+    workspaceValues[(size_t) b].store (valueOfA, relaxed);
+    const int current = currentWorkspace.load (relaxed);
+    if (a == current || b == current)
         notifyChange (restore);
 }
 
@@ -430,7 +447,7 @@ std::unique_ptr<juce::XmlElement> Parameter::createState (bool chunkMode) const
         {
             auto* slot = element->createNewChildElement ("workspace");
             slot->setAttribute ("id", i);
-            addValues (*slot, workspaceValues[(size_t) i]);
+            addValues (*slot, workspaceValues[(size_t) i].load (relaxed));
         }
     }
     else
@@ -462,10 +479,10 @@ void Parameter::setState (const juce::XmlElement& element, bool chunkMode)
             const float plain = (float) val->getAllSubText().getDoubleValue();
             if (! std::isfinite (plain))
                 return; // a NaN or infinity in a state never reaches the parameter
-            if (i == currentWorkspace)
+            if (i == currentWorkspace.load (relaxed))
                 setPlainValue (plain, restore);
             else
-                workspaceValues[(size_t) i] = range.convertTo0to1 (constrainPlainValue (plain));
+                workspaceValues[(size_t) i].store (range.convertTo0to1 (constrainPlainValue (plain)), relaxed);
         }
         return;
     }

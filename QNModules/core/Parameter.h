@@ -151,19 +151,25 @@ public:
     juce::String unitLabel;
     juce::String helpText;
     juce::NormalisableRange<float> range { 0.0f, 1.0f };
-    std::array<float, numWorkspaces> workspaceValues {};
-    float defaultValue = 0.0f;
-    int currentWorkspace = 0;
+    // The values are set on one thread (host automation, the message thread, a rate
+    // change rerunning the reactions) and read on others (audio, host, message), so each
+    // is atomic: a reader always gets a whole value. Relaxed order is enough, no other
+    // memory is published through them.
+    std::array<std::atomic<float>, numWorkspaces> workspaceValues {};
+    std::atomic<float> defaultValue { 0.0f };
+    std::atomic<int> currentWorkspace { 0 };
     bool orientationInverted = false;
     bool automatable = true;
     bool meta = false;
-    bool discrete = false;
+    std::atomic<bool> discrete { false }; // the Sync switch of the tempo pedals flips it
     bool global = false;
-    bool disabled = false;
+    std::atomic<bool> disabled { false };
     juce::ReferenceCountedObjectPtr<ChangeMessage> changeMessage;
 
 private:
     void storeCurrent (float normalised, int changeKind);
+    void fillWorkspaces (float normalised) noexcept;
+    int currentSlot() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Parameter)
 };

@@ -38,7 +38,7 @@ void Qz02AudioProcessor::gainChanged (QN::Parameter* parameter)
 
 void Qz02AudioProcessor::updateToneFilter (float tone)
 {
-    const double fs = getSampleRate();
+    const double fs = dspSampleRate();
     if (! (fs > 0.0))
         return;
 

@@ -61,7 +61,7 @@ void PedalProcessor::addPedalParameters (std::initializer_list<PedalParameterWit
 
 std::uint64_t PedalProcessor::rampSamples (double ms) const
 {
-    return msToSamples (ms, getSampleRate());
+    return msToSamples (ms, dspSampleRate());
 }
 
 void PedalProcessor::rerunReactions()
@@ -82,6 +82,8 @@ void PedalProcessor::sampleRateChanged()
 {
     {
         const std::lock_guard<std::mutex> lock (dspLock);
+        // Runs on the thread that stored the new rate, so getSampleRate() is safe here.
+        builtSampleRate.store (getSampleRate(), std::memory_order_relaxed);
         buildDsp (raisedSampleRate());
         dspReady.store (true, std::memory_order_release);
     }

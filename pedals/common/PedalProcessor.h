@@ -77,6 +77,11 @@ protected:
     /** Ramp length in samples for `ms` at the current sample rate (0 before one is known). */
     std::uint64_t rampSamples (double ms) const;
 
+    /** The host sample rate the DSP objects were last built for (0 before the first rate
+        change). Reactions read this one, not getSampleRate(): they run on the message and
+        automation threads, while the host stores a new rate on its own thread. */
+    double dspSampleRate() const noexcept { return builtSampleRate.load (std::memory_order_relaxed); }
+
     /** Runs every parameter's reaction once, in list order. */
     void rerunReactions();
 
@@ -129,6 +134,7 @@ private:
     std::unique_ptr<OwnOversampling> ownOversampling;
 #endif
     std::atomic<bool> dspReady { false };
+    std::atomic<double> builtSampleRate { 0.0 };
     std::atomic<bool> powerOn { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalProcessor)

@@ -2,8 +2,25 @@
 
 #include "dsp/SyncNotes.h"
 
+#include <mutex>
+
+namespace
+{
+/** The swap rewrites the knob's range and text functions, which are not atomic. Two
+    threads can run it at once: host automation of Sync, and a rate change that reruns
+    every reaction. A swap is rare and allocates anyway (the text functions), so it has
+    no place on the audio thread; the lock only ever waits for another swap, and one
+    lock for all knobs is enough. */
+std::mutex& swapLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+} // namespace
+
 void TempoSyncSwap::apply (QN::Parameter& time, bool synchronised) const
 {
+    const std::lock_guard<std::mutex> lock (swapLock());
     const float position = time.getValue();
 
     if (synchronised)

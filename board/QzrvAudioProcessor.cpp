@@ -42,8 +42,6 @@ QzrvAudioProcessor::QzrvAudioProcessor()
       pedalChain (&presetManager)
 {
     presetManager.pedalChain = &pedalChain;
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        messageThreadId.store ((void*) juce::Thread::getCurrentThreadId());
     addWorkspaceListener (&presetManager);
     addChunkSerializable (&presetManager);
     addChunkSerializable (&pedalChain);
@@ -70,7 +68,7 @@ QzrvAudioProcessor::QzrvAudioProcessor()
 
 QzrvAudioProcessor::~QzrvAudioProcessor()
 {
-    deferredRebuild.cancelPendingUpdate();
+    audioThreadReactions.cancel();
     removeWorkspaceListener (&presetManager);
     chunkSerializables.removeAllInstancesOf (&presetManager);
     chunkSerializables.removeAllInstancesOf (&pedalChain);
@@ -120,15 +118,6 @@ std::uint64_t QzrvAudioProcessor::rampSamples (double ms) const noexcept
     return msToSamples (ms, getSampleRate());
 }
 
-bool QzrvAudioProcessor::isAudioThread() const noexcept
-{
-    // Compared with the message thread's id noted at construction: asking JUCE which
-    // thread is the message thread takes a lock.
-    const auto id = audioThreadId.load (std::memory_order_relaxed);
-    return id != nullptr && id == (void*) juce::Thread::getCurrentThreadId()
-        && id != messageThreadId.load (std::memory_order_relaxed);
-}
-
 void QzrvAudioProcessor::onPowerChanged (QN::Parameter* p)
 {
     powerFade.publish ({ p->getPlainValue() >= 0.5f ? 1.0f : 0.0f, rampSamples (powerFadeMs) });
@@ -139,25 +128,11 @@ void QzrvAudioProcessor::onInputGainChanged (QN::Parameter* p)
     inputGain.setTarget (gainOfDecibels (p->getPlainValue()), rampSamples (10.0));
 }
 
-bool QzrvAudioProcessor::lockUnits (std::unique_lock<std::mutex>& units, std::atomic<bool>& retry)
-{
-    if (! isAudioThread())
-    {
-        units.lock();
-        return true;
-    }
-    if (units.try_lock())
-        return true;
-    retry.store (true);
-    deferredRebuild.triggerAsyncUpdate();
-    return false;
-}
-
 void QzrvAudioProcessor::onGateChanged (QN::Parameter* p)
 {
     const float v = p->getValue();
     std::unique_lock<std::mutex> units (unitsMutex, std::defer_lock);
-    if (! lockUnits (units, deferredRebuild.gate))
+    if (! audioThreadReactions.lockFor (units, deferredGate))
         return;
     if (noiseGate != nullptr)
     {
@@ -172,10 +147,9 @@ void QzrvAudioProcessor::onGateChanged (QN::Parameter* p)
 
 void QzrvAudioProcessor::onAmpChanged (QN::Parameter* p)
 {
-    if (isAudioThread())
+    if (audioThreadReactions.isAudioThread())
     {
-        deferredRebuild.amp.store (true);
-        deferredRebuild.triggerAsyncUpdate();
+        audioThreadReactions.defer (deferredAmp);
         return;
     }
     {
@@ -191,7 +165,7 @@ void QzrvAudioProcessor::onAmpChanged (QN::Parameter* p)
 void QzrvAudioProcessor::onToneChanged (QN::Parameter* p)
 {
     std::unique_lock<std::mutex> units (unitsMutex, std::defer_lock);
-    if (! lockUnits (units, deferredRebuild.tone))
+    if (! audioThreadReactions.lockFor (units, deferredTone))
         return;
     if (toneFilter == nullptr)
         return;
@@ -231,28 +205,36 @@ void QzrvAudioProcessor::onOutputGainChanged (QN::Parameter* p)
 
 void QzrvAudioProcessor::onOversamplingChanged (QN::Parameter*)
 {
-    if (isAudioThread())
+    if (audioThreadReactions.isAudioThread())
     {
-        deferredRebuild.factor.store (true);
-        deferredRebuild.triggerAsyncUpdate();
+        audioThreadReactions.defer (deferredFactor);
         return;
     }
     rebuildOversampling();
 }
 
-void QzrvAudioProcessor::DeferredRebuild::handleAsyncUpdate()
+void QzrvAudioProcessor::rerunDeferred (int reaction)
 {
-    if (amp.exchange (false))
-        if (auto* p = owner.parameterList.findParameterByCode ("amps"))
-            owner.onAmpChanged (p);
-    if (factor.exchange (false))
-        owner.rebuildOversampling();
-    if (tone.exchange (false))
-        if (auto* p = owner.parameterList.findParameterByCode ("tone"))
-            owner.onToneChanged (p);
-    if (gate.exchange (false))
-        if (auto* p = owner.parameterList.findParameterByCode ("gate"))
-            owner.onGateChanged (p);
+    switch (reaction)
+    {
+        case deferredAmp:
+            if (auto* p = parameterList.findParameterByCode ("amps"))
+                onAmpChanged (p);
+            break;
+        case deferredFactor:
+            rebuildOversampling();
+            break;
+        case deferredTone:
+            if (auto* p = parameterList.findParameterByCode ("tone"))
+                onToneChanged (p);
+            break;
+        case deferredGate:
+            if (auto* p = parameterList.findParameterByCode ("gate"))
+                onGateChanged (p);
+            break;
+        default:
+            break;
+    }
 }
 
 //============================================================================== preparation
@@ -403,7 +385,7 @@ void QzrvAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBu
 {
     if (getTotalNumInputChannels() == 0 || getTotalNumOutputChannels() == 0 || buffer.getNumChannels() != 2)
         return;
-    audioThreadId.store ((void*) juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    audioThreadReactions.noteAudioThread();
 
     const auto n = (std::size_t) buffer.getNumSamples();
     if (n == 0)

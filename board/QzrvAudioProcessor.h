@@ -9,6 +9,7 @@
 #include "board/dsp/NoiseGate.h"
 #include "board/dsp/ReverbUnit.h"
 #include "board/dsp/ToneFilter.h"
+#include "pedals/common/AudioThreadReactions.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/RealtimeValue.h"
 #include "dsp/SmoothedGain.h"
@@ -82,8 +83,6 @@ private:
     std::uint64_t rampSamples (double ms) const noexcept;
     /** Reports a new latency and lines the dry signal up with it. */
     void latencyChanged();
-    /** True on the thread that runs the audio blocks (where no rebuild may happen). */
-    bool isAudioThread() const noexcept;
 
     std::unique_ptr<ReverbUnit> reverbUnit;
     std::unique_ptr<AmpModel> ampModel;
@@ -105,29 +104,15 @@ private:
     /** Held where a reaction reaches into the amp model, tone filter or gate and where a
         preparation replaces them, so a reaction on the message or an automation thread
         never meets a unit that is being destroyed. Never waited for on the audio thread
-        (a host's automation): there it is only tried, see lockUnits. */
+        (a host's automation): there it is only tried, see AudioThreadReactions. */
     std::mutex unitsMutex;
-    std::atomic<void*> audioThreadId { nullptr };
-    /** The message thread (the one that made the board); null when made elsewhere. */
-    std::atomic<void*> messageThreadId { nullptr };
-
-    /** Takes unitsMutex for a reaction. On the audio thread it only tries; when a
-        preparation holds it, `retry` is raised and the reaction runs again on the
-        message thread. False when the lock was not taken. */
-    bool lockUnits (std::unique_lock<std::mutex>& units, std::atomic<bool>& retry);
 
     /** "amps" and "ovsp" changed on the audio thread (a host's automation): the rebuild
         runs on the message thread instead; so do "tone" and "gate" when they found the
-        units' lock taken there. */
-    struct DeferredRebuild : public juce::AsyncUpdater
-    {
-        explicit DeferredRebuild (QzrvAudioProcessor& o) : owner (o) {}
-        ~DeferredRebuild() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override;
-        QzrvAudioProcessor& owner;
-        std::atomic<bool> amp { false }, factor { false }, tone { false }, gate { false };
-    };
-    DeferredRebuild deferredRebuild { *this };
+        units' lock taken there. Numbered in the order they run there. */
+    enum DeferredReaction : int { deferredAmp, deferredFactor, deferredTone, deferredGate };
+    void rerunDeferred (int reaction);
+    AudioThreadReactions audioThreadReactions { [this] (int reaction) { rerunDeferred (reaction); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QzrvAudioProcessor)
 };

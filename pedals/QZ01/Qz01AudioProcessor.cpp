@@ -26,7 +26,9 @@ void Qz01AudioProcessor::volumeChanged (QN::Parameter* parameter)
 void Qz01AudioProcessor::fuzzChanged (QN::Parameter* parameter)
 {
     const double x = fuzzAmount (parameter->getValue());
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, parameter))
+        return;
     if (monoStage != nullptr)
         monoStage->setFuzz (x);
     if (stereoStage != nullptr)

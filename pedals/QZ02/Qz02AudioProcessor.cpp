@@ -10,7 +10,7 @@ Qz02AudioProcessor::Qz02AudioProcessor()
         { PedalParameterRow::knob ("ctl1", "Level", 5.0f, "Output signal gain"),
           [this] (QN::Parameter* p) { levelChanged (p); } },
         { PedalParameterRow::knob ("ctl2", "Tone", 5.0f, "Distortion tone"),
-          [this] (QN::Parameter* p) { updateToneFilter (p->getValue()); } },
+          [this] (QN::Parameter* p) { toneChanged (p); } },
         { PedalParameterRow::knob ("ctl3", "Gain", 8.0f, "Amount of distortion"),
           [this] (QN::Parameter* p) { gainChanged (p); } },
     });
@@ -29,22 +29,27 @@ void Qz02AudioProcessor::levelChanged (QN::Parameter* parameter)
 void Qz02AudioProcessor::gainChanged (QN::Parameter* parameter)
 {
     const double x = driveAmount (parameter->getValue());
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, parameter))
+        return;
     if (monoStage != nullptr)
         monoStage->setDrive (x);
     if (stereoStage != nullptr)
         stereoStage->setDrive (x);
 }
 
-void Qz02AudioProcessor::updateToneFilter (float tone)
+void Qz02AudioProcessor::toneChanged (QN::Parameter* parameter)
 {
+    const float tone = parameter->getValue();
     const double fs = dspSampleRate();
     if (! (fs > 0.0))
         return;
 
     const auto sections = designOverdriveTone (tone, fs);
     // Serialises setting threads (message and automation) on the cascades' writer side.
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, parameter))
+        return;
     monoTone.setSections (sections, rampSamples (toneGlideMs));
     stereoTone.setSections (sections, rampSamples (toneGlideMs));
 }

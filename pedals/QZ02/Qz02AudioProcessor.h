@@ -44,7 +44,7 @@ protected:
 private:
     void levelChanged (QN::Parameter* parameter);
     void gainChanged (QN::Parameter* parameter);
-    void updateToneFilter (float tone);
+    void toneChanged (QN::Parameter* parameter);
 
     MonoBiquadCascade monoTone;
     StereoBiquadCascade stereoTone;

@@ -55,7 +55,9 @@ void Qz03AudioProcessor::modeChanged (QN::Parameter* p)
     // Chorus: half wet at equal power; Vibrato: the delayed signal alone.
     const double wetShare = p->getPlainValue() >= 0.5f ? 0.5 : 1.0;
     const auto ramp = rampSamples (10.0);
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, p))
+        return;
     if (monoDelay != nullptr)
         monoDelay->setWetShare (wetShare, ramp);
     if (stereoDelay != nullptr)
@@ -64,6 +66,14 @@ void Qz03AudioProcessor::modeChanged (QN::Parameter* p)
 
 void Qz03AudioProcessor::onSyncChanged (QN::Parameter* p)
 {
+    // The swap rewrites the knobs' ranges and texts and waits for any other swap: not on
+    // the audio thread (a host's automation). Until it runs on the message thread, the
+    // pedal keeps its former Sync, consistent with the knobs' present ranges.
+    if (isAudioThread())
+    {
+        rerunOnMessageThread (p);
+        return;
+    }
     const bool synced = p->getPlainValue() >= 0.5f;
     syncOn.store (synced);
     if (auto* speed = parameterList.findParameterByCode ("ctl2"))
@@ -72,7 +82,9 @@ void Qz03AudioProcessor::onSyncChanged (QN::Parameter* p)
 
 void Qz03AudioProcessor::speedChanged (QN::Parameter* p)
 {
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, p))
+        return;
     applySpeed (p);
 }
 
@@ -88,7 +100,9 @@ void Qz03AudioProcessor::applySpeed (QN::Parameter* p)
 
 void Qz03AudioProcessor::depthChanged (QN::Parameter* p)
 {
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, p))
+        return;
     if (lfo != nullptr)
         lfo->setDepthTarget (p->getValue());
 }

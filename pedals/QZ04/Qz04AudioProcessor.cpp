@@ -34,7 +34,9 @@ double Qz04AudioProcessor::thresholdFor (float v) noexcept
 void Qz04AudioProcessor::outputChanged (QN::Parameter* parameter)
 {
     const double gain = outputGainFor (parameter->getValue());
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, parameter))
+        return;
     if (monoCell != nullptr)
         monoCell->setOutputGain (gain);
     if (stereoCell != nullptr)
@@ -44,7 +46,9 @@ void Qz04AudioProcessor::outputChanged (QN::Parameter* parameter)
 void Qz04AudioProcessor::thresholdChanged (QN::Parameter* parameter)
 {
     const double threshold = thresholdFor (parameter->getValue());
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, parameter))
+        return;
     if (monoCell != nullptr)
         monoCell->setThreshold (threshold);
     if (stereoCell != nullptr)

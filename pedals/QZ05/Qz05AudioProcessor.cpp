@@ -25,7 +25,9 @@ float Qz05AudioProcessor::knobGain (float v) noexcept
 void Qz05AudioProcessor::loContourChanged (QN::Parameter* parameter)
 {
     const float gain = knobGain (parameter->getValue());
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, parameter))
+        return;
     if (monoEngine != nullptr)
         monoEngine->setLoContourGain (gain);
     if (stereoEngine != nullptr)
@@ -35,7 +37,9 @@ void Qz05AudioProcessor::loContourChanged (QN::Parameter* parameter)
 void Qz05AudioProcessor::processChanged (QN::Parameter* parameter)
 {
     const float gain = knobGain (parameter->getValue());
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, parameter))
+        return;
     if (monoEngine != nullptr)
         monoEngine->setProcessGain (gain);
     if (stereoEngine != nullptr)

@@ -36,12 +36,16 @@ void Qz06AudioProcessor::addParameters()
     addPedalParameters ({
         { PedalParameterRow::knob ("ctl1", "Speed", 3.5f, "Modulation speed"),
           [this] (QN::Parameter* p) {
-              const std::lock_guard<std::mutex> lock (dspLock);
+              std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+              if (! lockDspFor (lock, p))
+                  return;
               applySpeed (p);
           } },
         { PedalParameterRow::knob ("ctl2", "Intensity", 5.0f, "Modulation intensity"),
           [this] (QN::Parameter* p) {
-              const std::lock_guard<std::mutex> lock (dspLock);
+              std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+              if (! lockDspFor (lock, p))
+                  return;
               if (lfo != nullptr)
                   lfo->setDepthTarget (p->getValue());
           } },
@@ -50,6 +54,14 @@ void Qz06AudioProcessor::addParameters()
 
 void Qz06AudioProcessor::onSyncChanged (QN::Parameter* p)
 {
+    // The swap rewrites the knobs' ranges and texts and waits for any other swap: not on
+    // the audio thread (a host's automation). Until it runs on the message thread, the
+    // pedal keeps its former Sync, consistent with the knobs' present ranges.
+    if (isAudioThread())
+    {
+        rerunOnMessageThread (p);
+        return;
+    }
     const bool synced = p->getPlainValue() >= 0.5f;
     syncOn.store (synced);
     if (auto* speed = parameterList.findParameterByCode ("ctl1"))

@@ -42,12 +42,16 @@ void Qz07AudioProcessor::addParameters()
     addPedalParameters ({
         { PedalParameterRow::knob ("ctl2", "Speed", 3.5f, "Oscillation speed"),
           [this] (QN::Parameter* p) {
-              const std::lock_guard<std::mutex> lock (dspLock);
+              std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+              if (! lockDspFor (lock, p))
+                  return;
               applySpeed (p);
           } },
         { PedalParameterRow::knob ("ctl3", "Depth", 7.0f, "Amount of amplitude/panning variation"),
           [this] (QN::Parameter* p) {
-              const std::lock_guard<std::mutex> lock (dspLock);
+              std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+              if (! lockDspFor (lock, p))
+                  return;
               if (lfo != nullptr)
                   lfo->setDepthTarget (p->getValue());
           } },
@@ -57,6 +61,14 @@ void Qz07AudioProcessor::addParameters()
 
 void Qz07AudioProcessor::onSyncChanged (QN::Parameter* p)
 {
+    // The swap rewrites the knobs' ranges and texts and waits for any other swap: not on
+    // the audio thread (a host's automation). Until it runs on the message thread, the
+    // pedal keeps its former Sync, consistent with the knobs' present ranges.
+    if (isAudioThread())
+    {
+        rerunOnMessageThread (p);
+        return;
+    }
     const bool synced = p->getPlainValue() >= 0.5f;
     syncOn.store (synced);
     if (auto* speed = parameterList.findParameterByCode ("ctl2"))

@@ -49,12 +49,16 @@ void Qz08AudioProcessor::addParameters()
     addPedalParameters ({
         { PedalParameterRow::knob ("ctl2", "Time 1", 4.5f, "Delay time (left channel only in Stereo mode)"),
           [this] (QN::Parameter* p) {
-              const std::lock_guard<std::mutex> lock (dspLock);
+              std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+              if (! lockDspFor (lock, p))
+                  return;
               applyTime (p, leftLine.get());
           } },
         { PedalParameterRow::knob ("ctl3", "Time 2", 6.5f, "Right channel delay time in Stereo mode"),
           [this] (QN::Parameter* p) {
-              const std::lock_guard<std::mutex> lock (dspLock);
+              std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+              if (! lockDspFor (lock, p))
+                  return;
               applyTime (p, rightLine.get());
           } },
         { PedalParameterRow::knob ("ctl4", "Repeat", 5.0f, "Feedback amount"),
@@ -87,6 +91,14 @@ void Qz08AudioProcessor::updateTimeTwoEnabled()
 
 void Qz08AudioProcessor::onSyncChanged (QN::Parameter* p)
 {
+    // The swap rewrites the knobs' ranges and texts and waits for any other swap: not on
+    // the audio thread (a host's automation). Until it runs on the message thread, the
+    // pedal keeps its former Sync, consistent with the knobs' present ranges.
+    if (isAudioThread())
+    {
+        rerunOnMessageThread (p);
+        return;
+    }
     const bool synced = p->getPlainValue() >= 0.5f;
     syncOn.store (synced);
     auto* timeOne = parameterList.findParameterByCode ("ctl2");
@@ -114,7 +126,9 @@ void Qz08AudioProcessor::repeatChanged (QN::Parameter* p)
 {
     const float v = p->getValue();
     const double feedback = (double) (v * v);
-    const std::lock_guard<std::mutex> lock (dspLock);
+    std::unique_lock<std::mutex> lock (dspLock, std::defer_lock);
+    if (! lockDspFor (lock, p))
+        return;
     for (auto* line : { leftLine.get(), rightLine.get() })
         if (line != nullptr)
             line->setFeedbackTarget (feedback);

@@ -37,7 +37,10 @@ PedalProcessor::PedalProcessor()
     addPedalParameter (PedalParameterRow::power(), [this] (QN::Parameter* p) { powerChanged (p); });
 }
 
-PedalProcessor::~PedalProcessor() = default;
+PedalProcessor::~PedalProcessor()
+{
+    audioThreadReactions.cancel();
+}
 
 QN::Parameter* PedalProcessor::addPedalParameter (const PedalParameterRow& entry, PedalReaction reaction)
 {
@@ -69,6 +72,31 @@ void PedalProcessor::rerunReactions()
     for (int i = 0; i < parameterList.size(); ++i)
         if (auto* p = parameterList.getParameter (i); p != nullptr && p->valueChanged)
             p->valueChanged (p);
+}
+
+bool PedalProcessor::lockDspFor (std::unique_lock<std::mutex>& lock, QN::Parameter* parameter)
+{
+    const int index = parameter != nullptr ? parameter->getParameterIndex() : -1;
+    if (index < 0 || index >= AudioThreadReactions::maxReactions)
+    {
+        // Not a parameter of this pedal yet (its first run, on the constructing thread).
+        lock.lock();
+        return true;
+    }
+    return audioThreadReactions.lockFor (lock, index);
+}
+
+void PedalProcessor::rerunOnMessageThread (QN::Parameter* parameter) noexcept
+{
+    const int index = parameter != nullptr ? parameter->getParameterIndex() : -1;
+    if (index >= 0 && index < AudioThreadReactions::maxReactions)
+        audioThreadReactions.defer (index);
+}
+
+void PedalProcessor::rerunReaction (int index)
+{
+    if (auto* p = dynamic_cast<QN::Parameter*> (getParameters()[index]); p != nullptr && p->valueChanged)
+        p->valueChanged (p);
 }
 
 void PedalProcessor::powerChanged (QN::Parameter* parameter)
@@ -202,6 +230,7 @@ void PedalProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const int numChannels = buffer.getNumChannels();
     if (n == 0 || numChannels < 1 || numChannels > 2)
         return;
+    audioThreadReactions.noteAudioThread();
 
     // With a mono input bus the right channel of a two-channel buffer is an
     // output-only channel whose content is undefined: it is never passed on,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SmoothedValue.h"
+#include "pedals/common/AudioThreadReactions.h"
 #include "pedals/common/PedalBase.h"
 #include "pedals/common/PedalParameterRow.h"
 #if QN_PEDAL_SINGLE_PLUGIN
@@ -85,6 +86,18 @@ protected:
     /** Runs every parameter's reaction once, in list order. */
     void rerunReactions();
 
+    /** Takes `dspLock` (given deferred) for the reaction of `parameter`. On the host's
+        audio thread (automation applied inside its process call) it only tries: when a
+        rate change holds the lock, the reaction runs again on the message thread and
+        false is returned, so the caller leaves the reaction at once. */
+    bool lockDspFor (std::unique_lock<std::mutex>& lock, QN::Parameter* parameter);
+
+    /** True on the thread that runs the audio blocks (and is not the message thread). */
+    bool isAudioThread() const noexcept { return audioThreadReactions.isAudioThread(); }
+
+    /** Runs the reaction of `parameter` again on the message thread (from any thread). */
+    void rerunOnMessageThread (QN::Parameter* parameter) noexcept;
+
     //============================================================================== what a pedal implements
     /** Builds the rate-dependent DSP objects for `sampleRate` and replaces the old
         ones. Runs with `dspLock` held, while processing is suspended. */
@@ -113,7 +126,8 @@ protected:
     /** Held by the thread that replaces the DSP objects and by every reaction
         that reaches into them, so a reaction running on the message or the
         automation thread never meets an object that a rate change is
-        destroying. Never taken on the audio thread. */
+        destroying. Never waited for on the audio thread: reactions take it
+        through lockDspFor. */
     std::mutex dspLock;
 
     /** Power: the gain of the crossfade output stage (1 processed, 0 dry). */
@@ -136,6 +150,9 @@ private:
     std::atomic<bool> dspReady { false };
     std::atomic<double> builtSampleRate { 0.0 };
     std::atomic<bool> powerOn { true };
+    /** Reactions handed from the audio thread to the message thread, by parameter index. */
+    AudioThreadReactions audioThreadReactions { [this] (int index) { rerunReaction (index); } };
+    void rerunReaction (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalProcessor)
 };

@@ -1,13 +1,19 @@
 // A VST3 host applies automation on the audio thread: the wrapper sets the
 // parameter inside its process call, the pedal's reaction runs right there,
-// and the block follows. Neither may allocate.
+// and the block follows. Neither may allocate, nor wait for a lock.
 #include "support/AllocationCounter.h"
+#include "support/BlockingLockCounter.h"
 #include "support/PedalTestSupport.h"
 
 #include "pedals/QZ02/Qz02AudioProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace PedalTest
@@ -52,6 +58,57 @@ TEST (HostAutomation, OverdriveToneSetOnTheAudioThread)
     EXPECT_EQ (maxDifference (a[1], b[1]), 0.0);
 }
 
+TEST (HostAutomation, AReactionThatFindsTheDspTakenRunsAgainOnTheMessageThread)
+{
+    // A rate change holds the pedal's DSP lock while the host automates Tone on the audio
+    // thread: the reaction must not wait there, and the change must not be lost.
+    struct Overdrive : Qz02AudioProcessor
+    {
+        using PedalProcessor::dspLock;
+    };
+    Overdrive automated;
+    Qz02AudioProcessor fromMessageThread;
+    prepare (automated, 48000.0, 256);
+    prepare (fromMessageThread, 48000.0, 256);
+    setParameter (fromMessageThread, "Tone", 10.0f);
+
+    juce::AudioProcessorParameter* tone = nullptr;
+    for (auto* parameter : automated.getParameters())
+        if (parameter->getName (64) == "Tone")
+            tone = parameter;
+    ASSERT_NE (tone, nullptr);
+
+    std::unique_lock<std::mutex> held (automated.dspLock);
+    auto audio = std::async (std::launch::async, [&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        automated.processBlock (buffer, midi);   // the host's audio thread from here on
+        tone->setValue (1.0f);
+        automated.processBlock (buffer, midi);
+    });
+    // A deadline only for the failure: a reaction that waits would never finish.
+    const bool finished = audio.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    held.unlock();
+    ASSERT_TRUE (finished) << "the Tone reaction waited for the DSP lock on the audio thread";
+    audio.get();
+
+    const auto input = referenceSignal (48000.0);
+    automated.reset();
+    fromMessageThread.reset();
+    EXPECT_GT (maxDifference (run (automated, input, 256)[0], run (fromMessageThread, input, 256)[0]), 1e-3)
+        << "the reaction cannot have reached the filter while the lock was held";
+
+    // The message thread runs the reaction again: from then on both sound the same.
+    QN::Test::pumpMessages (20);
+    automated.reset();
+    fromMessageThread.reset();
+    const auto a = run (automated, input, 256);
+    const auto b = run (fromMessageThread, input, 256);
+    EXPECT_EQ (maxDifference (a[0], b[0]), 0.0);
+    EXPECT_EQ (maxDifference (a[1], b[1]), 0.0);
+}
+
 TEST (HostAutomation, EveryParameterSetOnTheAudioThreadAllocatesNothing)
 {
     ASSERT_FALSE (registry().empty());
@@ -67,6 +124,7 @@ TEST (HostAutomation, EveryParameterSetOnTheAudioThreadAllocatesNothing)
             juce::MidiBuffer midi;
             buffer.clear();
             pedal->processBlock (buffer, midi);   // the thread's scratch arena exists from here on
+            const auto postLocks = BlockingLockCounter::locksOfOneMessagePost();
 
             for (auto* parameter : pedal->getParameters())
             {
@@ -74,12 +132,26 @@ TEST (HostAutomation, EveryParameterSetOnTheAudioThreadAllocatesNothing)
                 {
                     buffer.clear();
                     buffer.setSample (0, 3, 0.5f);
-                    AllocationCounter::Scope scope;
-                    parameter->setValue (value);
-                    pedal->processBlock (buffer, midi);
-                    EXPECT_EQ (scope.allocations(), 0u)
-                        << row.code << ", " << channels << " channels, " << parameter->getName (64)
-                        << " set to " << value;
+                    std::size_t allocations = 0, locks = 0, otherLocks = 0;
+                    {
+                        AllocationCounter::Scope allocationScope;
+                        BlockingLockCounter::Scope lockScope;
+                        parameter->setValue (value);
+                        pedal->processBlock (buffer, midi);
+                        allocations = allocationScope.allocations();
+                        locks = lockScope.locks();
+                        otherLocks = lockScope.otherLocks();
+                    }
+                    const auto where = testing::Message() << row.code << ", " << channels << " channels, "
+                                                          << parameter->getName (64) << " set to " << value;
+                    EXPECT_EQ (allocations, 0u) << where;
+                    // Known: the parameter's change message to the message thread goes
+                    // through JUCE's queue, which takes its lock (twice the messages for
+                    // Sync, whose swap of the knobs' ranges is handed to the message
+                    // thread); apart from that, none.
+                    const bool handedOver = parameter->getName (64) == "Sync";
+                    EXPECT_LE (locks, postLocks * (handedOver ? 2u : 1u)) << where;
+                    EXPECT_EQ (otherLocks, 0u) << where;
                 }
                 parameter->setValue (parameter->getDefaultValue());
             }

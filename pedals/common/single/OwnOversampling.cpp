@@ -5,17 +5,23 @@
 namespace
 {
 constexpr int rebuildPollMs = 20;
-
-bool onMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->isThisTheMessageThread();
-}
 } // namespace
 
 OwnOversampling::OwnOversampling (QN::BaseAudioProcessor& ownerToUse)
     : owner (ownerToUse)
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadId.store (juce::Thread::getCurrentThreadId());
+}
+
+bool OwnOversampling::onMessageThread() const noexcept
+{
+    // Compared with the message thread noted at construction: asking JUCE which thread is
+    // the message thread takes a lock, and this runs on the audio thread too.
+    if (const auto id = messageThreadId.load(); id != nullptr)
+        return id == juce::Thread::getCurrentThreadId();
+    // Made off the message thread: only without any message thread may this one rebuild.
+    return juce::MessageManager::getInstanceWithoutCreating() == nullptr;
 }
 
 OwnOversampling::~OwnOversampling()

@@ -74,6 +74,7 @@ public:
 
 private:
     void onOversamplingChanged (QN::Parameter* parameter);
+    bool onMessageThread() const noexcept;
     void timerCallback() override;
 
     template <typename Sample>
@@ -92,6 +93,8 @@ private:
     // A factor change set on a thread other than the message thread (host automation on
     // the audio thread, a state restore elsewhere) is rebuilt by the message thread.
     std::atomic<bool> rebuildPending { false };
+    /** The message thread (the one that made this object); null when made elsewhere. */
+    std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OwnOversampling)
 };

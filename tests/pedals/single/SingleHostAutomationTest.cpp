@@ -1,8 +1,10 @@
 // The single-pedal plug-ins under host automation applied on the audio thread (as a
 // VST3 wrapper does inside its process call): every parameter, the oversampling
-// factor included (its rebuild waits for the message thread), allocates nothing there.
+// factor included (its rebuild waits for the message thread), allocates nothing there
+// and waits for no lock.
 #include "single/SingleShellFixture.h"
 #include "support/AllocationCounter.h"
+#include "support/BlockingLockCounter.h"
 
 #include <thread>
 
@@ -23,6 +25,7 @@ TEST_P (SingleAutomationTest, EveryParameterSetOnTheAudioThreadAllocatesNothing)
     juce::MidiBuffer midi;
     buffer.clear();
     p->processBlock (buffer, midi); // first use of this thread's scratch arena
+    const auto postLocks = PedalTest::BlockingLockCounter::locksOfOneMessagePost();
 
     for (auto* parameter : p->getParameters())
     {
@@ -30,10 +33,25 @@ TEST_P (SingleAutomationTest, EveryParameterSetOnTheAudioThreadAllocatesNothing)
         {
             buffer.clear();
             buffer.setSample (0, 3, 0.5f);
-            PedalTest::AllocationCounter::Scope scope;
-            parameter->setValue (value);
-            p->processBlock (buffer, midi);
-            EXPECT_EQ (scope.allocations(), 0u) << parameter->getName (64) << " set to " << value;
+            std::size_t allocations = 0, locks = 0, otherLocks = 0;
+            {
+                PedalTest::AllocationCounter::Scope allocationScope;
+                PedalTest::BlockingLockCounter::Scope lockScope;
+                parameter->setValue (value);
+                p->processBlock (buffer, midi);
+                allocations = allocationScope.allocations();
+                locks = lockScope.locks();
+                otherLocks = lockScope.otherLocks();
+            }
+            EXPECT_EQ (allocations, 0u) << parameter->getName (64) << " set to " << value;
+            // Known: the parameter's change message goes through JUCE's queue, which takes
+            // its lock (twice the messages for the oversampling factor and for Sync, whose
+            // rebuild and swap of the knobs' ranges are handed to the message thread);
+            // apart from that, none.
+            const auto* id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+            const bool handedOver = (id != nullptr && id->getParameterID() == "ovsp") || parameter->getName (64) == "Sync";
+            EXPECT_LE (locks, postLocks * (handedOver ? 2u : 1u)) << parameter->getName (64) << " set to " << value;
+            EXPECT_EQ (otherLocks, 0u) << parameter->getName (64) << " set to " << value;
         }
         parameter->setValue (parameter->getDefaultValue());
     }

@@ -1,15 +1,22 @@
 // main() of every GoogleTest program: a scratch HOME (set before JUCE starts, so neither
 // our code nor a hosted plug-in writes into the real home), JUCE's message thread on the
 // main thread (ScopedJuceInitialiser_GUI inside a global environment, never a static),
-// and the product folders redirected under the scratch folder.
+// and the product folders redirected under the scratch folder. With a display (Xvfb), an
+// X error handler that logs and carries on: without one, Xlib's default handler ends the
+// program on the first error (a BadAtom when no window manager runs).
 #include "tests/support/TestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <utility>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 namespace QN::Test
 {
@@ -42,6 +49,18 @@ public:
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
 };
+
+int logXError (Display* display, XErrorEvent* event)
+{
+    // Each kind of error is logged once: without a window manager, every window repeats them.
+    static std::set<std::pair<int, int>> seen;
+    if (! seen.insert ({ (int) event->error_code, (int) event->request_code }).second)
+        return 0;
+    char text[128] = {};
+    XGetErrorText (display, event->error_code, text, (int) sizeof (text));
+    std::fprintf (stderr, "X error ignored: %s (request %d.%d)\n", text, (int) event->request_code, (int) event->minor_code);
+    return 0;
+}
 } // namespace
 
 juce::File scratchHome() { return scratch; }
@@ -93,6 +112,9 @@ int main (int argc, char** argv)
     ::setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     ::setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
     QN::Test::scratch = juce::File (juce::String (home));
+
+    if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
+        XSetErrorHandler (QN::Test::logXError);
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new QN::Test::JuceEnvironment());

@@ -6,6 +6,7 @@
 #include "support/PedalTestSupport.h"
 
 #include "pedals/QZ02/Qz02AudioProcessor.h"
+#include "pedals/QZ03/Qz03AudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,39 @@ TEST (HostAutomation, AReactionThatFindsTheDspTakenRunsAgainOnTheMessageThread)
     const auto b = run (fromMessageThread, input, 256);
     EXPECT_EQ (maxDifference (a[0], b[0]), 0.0);
     EXPECT_EQ (maxDifference (a[1], b[1]), 0.0);
+}
+
+TEST (HostAutomation, SyncSetOnTheAudioThreadSwapsTheKnobOnTheMessageThread)
+{
+    // The swap of Speed between free rates and note values rewrites its range: it waits
+    // for the message thread, and then happens.
+    Qz03AudioProcessor chorus;
+    prepare (chorus, 48000.0, 256);
+    juce::AudioProcessorParameter *sync = nullptr, *speed = nullptr;
+    for (auto* parameter : chorus.getParameters())
+    {
+        if (parameter->getName (64) == "Sync")
+            sync = parameter;
+        if (parameter->getName (64) == "Speed")
+            speed = parameter;
+    }
+    ASSERT_NE (sync, nullptr);
+    ASSERT_NE (speed, nullptr);
+    ASSERT_FALSE (speed->isDiscrete());
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        chorus.processBlock (buffer, midi);   // the host's audio thread from here on
+        sync->setValue (1.0f);
+        chorus.processBlock (buffer, midi);
+    });
+    audio.join();
+    EXPECT_FALSE (speed->isDiscrete()) << "swapped on the audio thread";
+
+    QN::Test::pumpMessages (20);
+    EXPECT_TRUE (speed->isDiscrete()) << "the swap was lost";
 }
 
 TEST (HostAutomation, EveryParameterSetOnTheAudioThreadAllocatesNothing)

@@ -1,5 +1,5 @@
 #pragma once
-// Everything of Parts 1.101, 1.102, 1.103, 1.105, 1.106 and 1.107 in one include.
+// The core (parameters, processor base, state chunk, formatters, identity, system info) in one include.
 #include "QNModules/core/WorkspaceListener.h"
 #include "QNModules/core/Serializable.h"
 #include "QNModules/core/Parameter.h"

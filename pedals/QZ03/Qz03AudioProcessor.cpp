@@ -4,18 +4,9 @@
 #include "dsp/ScratchArena.h"
 #include "dsp/SyncNotes.h"
 #include "pedals/common/legacy/LegacyPedalState.h"
-#include "pedals/common/tempo/TempoSyncSwap.h"
+#include "pedals/common/tempo/OscillatorSpeed.h"
 
 #include <algorithm>
-
-namespace
-{
-const TempoSyncSwap& speedSwap()
-{
-    static const TempoSyncSwap swap { QN::syncNoteNames(), 3.0f, 3.5f };
-    return swap;
-}
-} // namespace
 
 Qz03AudioProcessor::Qz03AudioProcessor()
     : QN::BpmDependentEffect (static_cast<juce::AudioProcessor&> (*this))
@@ -77,7 +68,7 @@ void Qz03AudioProcessor::onSyncChanged (QN::Parameter* p)
     const bool synced = p->getPlainValue() >= 0.5f;
     syncOn.store (synced);
     if (auto* speed = parameterList.findParameterByCode ("ctl2"))
-        speedSwap().apply (*speed, synced);
+        oscillatorSpeedSwap().apply (*speed, synced);
 }
 
 void Qz03AudioProcessor::speedChanged (QN::Parameter* p)
@@ -90,12 +81,8 @@ void Qz03AudioProcessor::speedChanged (QN::Parameter* p)
 
 void Qz03AudioProcessor::applySpeed (QN::Parameter* p)
 {
-    if (lfo == nullptr)
-        return;
-    if (syncOn.load())
-        lfo->setSyncedRate ((float) currentBpm.load() / 60.0f, QN::roundNoteIndex (p->getPlainValue()));
-    else
-        lfo->setFreeRate (QN::Lfo::freeRate (p->getValue()));
+    if (lfo != nullptr)
+        applyOscillatorSpeed (*lfo, syncOn.load(), currentBpm.load(), *p);
 }
 
 void Qz03AudioProcessor::depthChanged (QN::Parameter* p)

@@ -4,16 +4,7 @@
 #include "dsp/SyncNotes.h"
 #include "pedals/QZ07/TremoloPan.h"
 #include "pedals/common/legacy/LegacyPedalState.h"
-#include "pedals/common/tempo/TempoSyncSwap.h"
-
-namespace
-{
-const TempoSyncSwap& speedSwap()
-{
-    static const TempoSyncSwap swap { QN::syncNoteNames(), 3.0f, 3.5f };
-    return swap;
-}
-} // namespace
+#include "pedals/common/tempo/OscillatorSpeed.h"
 
 Qz07AudioProcessor::Qz07AudioProcessor()
     : QN::BpmDependentEffect (static_cast<juce::AudioProcessor&> (*this))
@@ -72,17 +63,13 @@ void Qz07AudioProcessor::onSyncChanged (QN::Parameter* p)
     const bool synced = p->getPlainValue() >= 0.5f;
     syncOn.store (synced);
     if (auto* speed = parameterList.findParameterByCode ("ctl2"))
-        speedSwap().apply (*speed, synced);
+        oscillatorSpeedSwap().apply (*speed, synced);
 }
 
 void Qz07AudioProcessor::applySpeed (QN::Parameter* p)
 {
-    if (lfo == nullptr)
-        return;
-    if (syncOn.load())
-        lfo->setSyncedRate ((float) currentBpm.load() / 60.0f, QN::roundNoteIndex (p->getPlainValue()));
-    else
-        lfo->setFreeRate (QN::Lfo::freeRate (p->getValue()));
+    if (lfo != nullptr)
+        applyOscillatorSpeed (*lfo, syncOn.load(), currentBpm.load(), *p);
 }
 
 void Qz07AudioProcessor::bpmChanged (double)

@@ -7,10 +7,10 @@
 #include "pedals/QZ07/Qz07AudioProcessor.h"
 #include "pedals/QZ08/Qz08AudioProcessor.h"
 
+#include "PedalBenchRunner.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <random>
 
 namespace
 {
@@ -33,33 +33,6 @@ void setPlain (PedalProcessor& pedal, const char* name, float value)
         p->setPlainValue (value, QN::Parameter::restore);
 }
 
-void runModulationPedal (benchmark::State& state, PedalProcessor& pedal, double sampleRate)
-{
-    const int block = sampleRate > 100000.0 ? 1024 : 512;
-    pedal.setRateAndBufferSizeDetails (sampleRate, block);
-    pedal.prepareToPlay (sampleRate, block);
-
-    juce::AudioBuffer<float> buffer (2, block);
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    juce::MidiBuffer midi;
-
-    double seconds = 0.0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-                buffer.setSample (c, i, dist (rng));
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        pedal.processBlock (buffer, midi);
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    state.counters["realtime"] = seconds / ((double) state.iterations() * block / sampleRate);
-}
-
 template <typename Processor>
 void BM_ModulationPedal (benchmark::State& state)
 {
@@ -67,7 +40,7 @@ void BM_ModulationPedal (benchmark::State& state)
     setPlain (pedal, "Depth", 8.0f);
     setPlain (pedal, "Intensity", 8.0f);
     setPlain (pedal, "Mode", 1.0f);
-    runModulationPedal (state, pedal, (double) state.range (0));
+    runPedalBench (state, pedal, (double) state.range (0));
 }
 
 void BM_DelayHeaviest (benchmark::State& state)
@@ -79,7 +52,7 @@ void BM_DelayHeaviest (benchmark::State& state)
     setPlain (pedal, "Time 1", 0.0f);
     setPlain (pedal, "Time 2", 0.0f);
     setPlain (pedal, "Repeat", 8.0f);
-    runModulationPedal (state, pedal, (double) state.range (0));
+    runPedalBench (state, pedal, (double) state.range (0));
 }
 } // namespace
 

@@ -1,6 +1,5 @@
 #include "pedals/QZ01/Qz01AudioProcessor.h"
 
-#include "pedals/common/legacy/LegacyPedalState.h"
 
 Qz01AudioProcessor::Qz01AudioProcessor()
 {
@@ -73,11 +72,4 @@ void Qz01AudioProcessor::processStereo (double* const* channels, std::size_t n)
 void Qz01AudioProcessor::processStereoBaseRate (double* const* channels, std::size_t n)
 {
     volumeGain.applyGainStereo (channels, n);
-}
-
-bool Qz01AudioProcessor::readState (juce::MemoryInputStream& stream)
-{
-    if (PedalProcessor::readState (stream))
-        return true;
-    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

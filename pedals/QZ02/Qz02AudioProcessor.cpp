@@ -1,6 +1,5 @@
 #include "pedals/QZ02/Qz02AudioProcessor.h"
 
-#include "pedals/common/legacy/LegacyPedalState.h"
 
 #include "pedals/QZ02/ToneDesign.h"
 
@@ -97,11 +96,4 @@ void Qz02AudioProcessor::processStereoBaseRate (double* const* channels, std::si
 {
     stereoTone.process (channels, n);
     levelValue.applyGainStereo (channels, n);
-}
-
-bool Qz02AudioProcessor::readState (juce::MemoryInputStream& stream)
-{
-    if (PedalProcessor::readState (stream))
-        return true;
-    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

@@ -3,7 +3,6 @@
 #include "dsp/FilterDesign.h"
 #include "dsp/ScratchArena.h"
 #include "dsp/SyncNotes.h"
-#include "pedals/common/legacy/LegacyPedalState.h"
 #include "pedals/common/tempo/OscillatorSpeed.h"
 
 #include <algorithm>
@@ -163,11 +162,4 @@ void Qz03AudioProcessor::processStereo (double* const* channels, std::size_t n)
     stereoDelay->delay (channels, times, n);
     stereoDelay->mixInto (before.getChannels(), channels, channels, n);
     stereoTone.process (channels, n);
-}
-
-bool Qz03AudioProcessor::readState (juce::MemoryInputStream& stream)
-{
-    if (PedalProcessor::readState (stream))
-        return true;
-    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

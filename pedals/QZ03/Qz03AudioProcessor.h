@@ -27,7 +27,7 @@ public:
     /** The pedal's own face (in its plug-in, with the bars around it). */
     juce::AudioProcessorEditor* createEditor() override;
 
-    bool readState (juce::MemoryInputStream& stream) override;
+    int getPedalType() const noexcept override { return pedalType; }
     void bpmChanged (double newBpm) override;
 
     /** The editor's rate light: Power (0 or 1) times the oscillator's last output

@@ -1,6 +1,5 @@
 #include "pedals/QZ04/Qz04AudioProcessor.h"
 
-#include "pedals/common/legacy/LegacyPedalState.h"
 
 #include <cmath>
 
@@ -77,11 +76,4 @@ void Qz04AudioProcessor::processMono (double* x, std::size_t n)
 void Qz04AudioProcessor::processStereo (double* const* channels, std::size_t n)
 {
     stereoCell->process (channels, n);
-}
-
-bool Qz04AudioProcessor::readState (juce::MemoryInputStream& stream)
-{
-    if (PedalProcessor::readState (stream))
-        return true;
-    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

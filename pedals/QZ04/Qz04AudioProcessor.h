@@ -25,8 +25,7 @@ public:
     /** Pedal type number (pedal chain, older state layout). */
     static constexpr int pedalType = 4;
 
-    /** The host chunk, or else the older short state of this pedal. */
-    bool readState (juce::MemoryInputStream& stream) override;
+    int getPedalType() const noexcept override { return pedalType; }
 
 protected:
     void buildDsp (double sampleRate) override;

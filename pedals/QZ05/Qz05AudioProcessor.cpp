@@ -1,6 +1,5 @@
 #include "pedals/QZ05/Qz05AudioProcessor.h"
 
-#include "pedals/common/legacy/LegacyPedalState.h"
 
 #include <cmath>
 
@@ -68,11 +67,4 @@ void Qz05AudioProcessor::processMono (double* x, std::size_t n)
 void Qz05AudioProcessor::processStereo (double* const* channels, std::size_t n)
 {
     stereoEngine->process (channels, n);
-}
-
-bool Qz05AudioProcessor::readState (juce::MemoryInputStream& stream)
-{
-    if (PedalProcessor::readState (stream))
-        return true;
-    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

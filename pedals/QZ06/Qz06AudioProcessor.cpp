@@ -2,7 +2,6 @@
 
 #include "dsp/ScratchArena.h"
 #include "dsp/SyncNotes.h"
-#include "pedals/common/legacy/LegacyPedalState.h"
 #include "pedals/common/tempo/OscillatorSpeed.h"
 
 Qz06AudioProcessor::Qz06AudioProcessor()
@@ -115,11 +114,4 @@ void Qz06AudioProcessor::processStereo (double* const* channels, std::size_t n)
     lfo->fillModulation (m, n, false);
     lfoLastValue.store (lfo->lastValue.load (std::memory_order_relaxed), std::memory_order_relaxed);
     stereoStage->process (channels, m, n);
-}
-
-bool Qz06AudioProcessor::readState (juce::MemoryInputStream& stream)
-{
-    if (PedalProcessor::readState (stream))
-        return true;
-    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

@@ -3,7 +3,6 @@
 #include "dsp/ScratchArena.h"
 #include "dsp/SyncNotes.h"
 #include "pedals/QZ07/TremoloPan.h"
-#include "pedals/common/legacy/LegacyPedalState.h"
 #include "pedals/common/tempo/OscillatorSpeed.h"
 
 Qz07AudioProcessor::Qz07AudioProcessor()
@@ -132,11 +131,4 @@ void Qz07AudioProcessor::processStereo (double* const* channels, std::size_t n)
         TremoloPan::applyAutoPan (channels[0], channels[1], g, n);
     else
         TremoloPan::applyTremolo (channels[0], channels[1], g, n);
-}
-
-bool Qz07AudioProcessor::readState (juce::MemoryInputStream& stream)
-{
-    if (PedalProcessor::readState (stream))
-        return true;
-    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

@@ -3,7 +3,6 @@
 #include "dsp/ScratchArena.h"
 #include "dsp/SyncNotes.h"
 #include "pedals/QZ08/DelayNoteValues.h"
-#include "pedals/common/legacy/LegacyPedalState.h"
 #include "pedals/common/tempo/TempoSyncSwap.h"
 
 #include <algorithm>
@@ -209,11 +208,4 @@ void Qz08AudioProcessor::processStereo (double* const* channels, std::size_t n)
             channels[0][i] += dry[0][i];
         }
     }
-}
-
-bool Qz08AudioProcessor::readState (juce::MemoryInputStream& stream)
-{
-    if (PedalProcessor::readState (stream))
-        return true;
-    return QN::LegacyPedalState::read (parameterList, pedalType, stream);
 }

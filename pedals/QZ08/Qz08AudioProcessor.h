@@ -26,7 +26,7 @@ public:
     /** The pedal's own face (in its plug-in, with the bars around it). */
     juce::AudioProcessorEditor* createEditor() override;
 
-    bool readState (juce::MemoryInputStream& stream) override;
+    int getPedalType() const noexcept override { return pedalType; }
     void channelsChanged() override;
     void bpmChanged (double newBpm) override;
     /** Long enough for the echoes to die away at the current times and Repeat. */

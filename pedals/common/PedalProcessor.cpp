@@ -3,6 +3,7 @@
 #include "dsp/MsToSamples.h"
 #include "dsp/ScratchArena.h"
 #include "dsp/VectorOps.h"
+#include "pedals/common/legacy/LegacyPedalState.h"
 
 #include <cfloat>
 
@@ -290,4 +291,11 @@ void PedalProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     for (int c = 0; c < 2; ++c)
         convertSaturating (work[c], buffer.getWritePointer (c), n);
+}
+
+bool PedalProcessor::readState (juce::MemoryInputStream& stream)
+{
+    if (PedalBaseProcessor::readState (stream))
+        return true;
+    return getPedalType() != 0 && QN::LegacyPedalState::read (parameterList, getPedalType(), stream);
 }

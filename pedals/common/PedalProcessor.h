@@ -44,6 +44,11 @@ public:
     int computeLatency() override;
     int getTailLengthSamples() const override { return 0; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** The host chunk, or else the pedal's older short state (for pedals with a type number). */
+    bool readState (juce::MemoryInputStream& stream) override;
+
+    /** The pedal's type number 1 to 8 (pedal chain, older state layout); 0 for none. */
+    virtual int getPedalType() const noexcept { return 0; }
 
     /** True once the rate-dependent DSP objects exist (after the first rate change). */
     bool isDspReady() const noexcept { return dspReady.load (std::memory_order_acquire); }

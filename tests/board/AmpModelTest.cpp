@@ -4,7 +4,7 @@
 #include "board/dsp/NoiseGate.h"
 #include "board/dsp/ReverbUnit.h"
 
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -348,7 +348,7 @@ TEST (BoardUnits, AudioPathsDoNotAllocate)
     amp->setModelNumber (4);
     amp->prepareAmpModel(); // a switch to crossfade through
     reverb.setActive (false, 480);
-    QN::Test::AllocationCounter::ScopedCount counting;
+    QN::Test::AllocationCounter::Scope counting;
     for (std::size_t n : { 1024u, 1u, 77u, 512u, 1024u, 1024u })
         all (n);
     EXPECT_EQ (counting.allocations(), 0u);

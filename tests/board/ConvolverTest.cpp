@@ -1,7 +1,7 @@
 #include "board/dsp/Convolver.h"
 #include "resources/impulses/Impulses.h"
 
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -276,7 +276,7 @@ TEST (Convolver, AudioPathDoesNotAllocate)
     other.load_IR (QN::Impulses::reverb, 1000);
     auto l = noise (60000, 1), r = noise (60000, 2);
 
-    QN::Test::AllocationCounter::ScopedCount counting;
+    QN::Test::AllocationCounter::Scope counting;
     processInRandomBlocks (conv, l, r, 3, 1024);
     conv.reset();
     other.copyStateFrom (conv);

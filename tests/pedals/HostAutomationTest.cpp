@@ -1,7 +1,7 @@
 // A VST3 host applies automation on the audio thread: the wrapper sets the
 // parameter inside its process call, the pedal's reaction runs right there,
 // and the block follows. Neither may allocate, nor wait for a lock.
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "support/BlockingLockCounter.h"
 #include "support/PedalTestSupport.h"
 
@@ -42,7 +42,7 @@ TEST (HostAutomation, OverdriveToneSetOnTheAudioThread)
         juce::MidiBuffer midi;
         buffer.clear();
         automated.processBlock (buffer, midi);   // the thread's scratch arena exists from here on
-        AllocationCounter::Scope scope;
+        QN::Test::AllocationCounter::Scope scope;
         tone->setValue (1.0f);
         automated.processBlock (buffer, midi);
         EXPECT_EQ (scope.allocations(), 0u);
@@ -168,7 +168,7 @@ TEST (HostAutomation, EveryParameterSetOnTheAudioThreadAllocatesNothing)
                     buffer.setSample (0, 3, 0.5f);
                     std::size_t allocations = 0, locks = 0, otherLocks = 0;
                     {
-                        AllocationCounter::Scope allocationScope;
+                        QN::Test::AllocationCounter::Scope allocationScope;
                         BlockingLockCounter::Scope lockScope;
                         parameter->setValue (value);
                         pedal->processBlock (buffer, midi);

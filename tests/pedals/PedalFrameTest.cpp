@@ -1,7 +1,7 @@
 // Checks of the pedal frame, run over every pedal registered by the pedals' own
 // test files: parameters, Power crossfade, channel layouts, sample rates and block
 // sizes, silence, extreme settings, allocation, rate changes and state.
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "support/PedalTestSupport.h"
 
 #include "dsp/MsToSamples.h"
@@ -272,7 +272,7 @@ TEST_P (PedalFrameTest, ProcessingDoesNotAllocate)
             buffer.clear();
             pedal->processBlock (buffer, midi);   // the thread's scratch arena exists from here on
             setParameter (*pedal, "Power", 0.0f);  // a fade in progress too
-            AllocationCounter::Scope scope;
+            QN::Test::AllocationCounter::Scope scope;
             for (int i = 0; i < 8; ++i)
                 pedal->processBlock (buffer, midi);
             EXPECT_EQ (scope.allocations(), 0u);

@@ -2,7 +2,7 @@
 // values, the oscillator rate at tempo, where the tempo comes from (play head in a
 // plug-in, pushed tempo in the standalone application), and no allocation on the way.
 #include "TempoPedalSupport.h"
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "support/PedalTestSupport.h"
 
 #include "pedals/QZ03/Qz03AudioProcessor.h"
@@ -197,7 +197,7 @@ TEST (TempoSync, TempoChangesOnTheAudioThreadDoNotAllocate)
         buffer.clear();
         head.bpm = 100.0;
         pedal->processBlock (buffer, midi);
-        AllocationCounter::Scope scope;
+        QN::Test::AllocationCounter::Scope scope;
         for (int i = 0; i < 50; ++i)
         {
             head.bpm = 60.0 + i * 7.0; // a new tempo every block

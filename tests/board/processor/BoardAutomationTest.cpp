@@ -2,7 +2,7 @@
 // inside its process call): every parameter the host sees, with a chain of all eight
 // pedals, allocates nothing there. Amps and oversampling rebuild on the message thread;
 // setting them on the audio thread only hands the request over.
-#include "tests/board/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/board/processor/BoardTestSupport.h"
 
 #include <pthread.h>
@@ -76,7 +76,7 @@ TEST_F (BoardAutomationTest, EveryParameterSetOnTheAudioThreadAllocatesNothing)
         {
             buffer.clear();
             buffer.setSample (0, 3, 0.5f);
-            AllocationCounter::ScopedCount count;
+            QN::Test::AllocationCounter::Scope count;
             locksTaken = 0;
             countingLocks = true;
             parameter->setValue (value);

@@ -1,7 +1,7 @@
 // The board processor end to end: parameters, the road of a block, latency against a
 // measured impulse, the power crossfade, mono spread, meters, state and presets, chain
 // edits while audio runs, and no allocation on the audio path.
-#include "tests/board/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/board/processor/BoardTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -516,7 +516,7 @@ TEST_P (BoardAllocationTest, ProcessBlockNeverAllocates)
         fill (b);
         board->processBlock (buffer, midi); // the thread's scratch arena is made here
     }
-    AllocationCounter::ScopedCount count;
+    QN::Test::AllocationCounter::Scope count;
     for (int b = 3; b < 8; ++b)
     {
         fill (b);

@@ -3,7 +3,7 @@
 // factor included (its rebuild waits for the message thread), allocates nothing there
 // and waits for no lock.
 #include "single/SingleShellFixture.h"
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "support/BlockingLockCounter.h"
 
 #include <thread>
@@ -35,7 +35,7 @@ TEST_P (SingleAutomationTest, EveryParameterSetOnTheAudioThreadAllocatesNothing)
             buffer.setSample (0, 3, 0.5f);
             std::size_t allocations = 0, locks = 0, otherLocks = 0;
             {
-                PedalTest::AllocationCounter::Scope allocationScope;
+                QN::Test::AllocationCounter::Scope allocationScope;
                 PedalTest::BlockingLockCounter::Scope lockScope;
                 parameter->setValue (value);
                 p->processBlock (buffer, midi);

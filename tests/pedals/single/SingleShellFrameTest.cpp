@@ -2,7 +2,7 @@
 // buses, parameters as the host sees them, the host chunk, the audio frame (mono spread,
 // Power crossfade, bypass) and its allocation-free audio thread.
 #include "single/SingleShellFixture.h"
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <cmath>
 
@@ -180,7 +180,7 @@ TEST_P (FrameTest, AudioThreadNeverAllocates)
         p->processBlock (buffer, midi); // first use of this thread's scratch arena
 
         auto countAllocations = [&] {
-            PedalTest::AllocationCounter::Scope scope;
+            QN::Test::AllocationCounter::Scope scope;
             p->processBlock (buffer, midi);
             p->processBlockBypassed (buffer, midi);
             return scope.allocations();

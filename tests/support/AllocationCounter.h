@@ -1,10 +1,12 @@
 #pragma once
 
+// Counts heap allocations made by the current thread while a Scope is alive.
+// A test program that uses it compiles AllocationCounter.cpp, which replaces the
+// global operator new.
+
 #include <cstddef>
 
-/** Counts heap allocations made by the calling thread while a Scope is alive
-    (this test program replaces the global operator new). */
-namespace PedalTest
+namespace QN::Test
 {
 struct AllocationCounter
 {
@@ -18,4 +20,4 @@ struct AllocationCounter
         std::size_t allocations() const { return count(); }
     };
 };
-} // namespace PedalTest
+}

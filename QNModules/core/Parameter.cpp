@@ -44,15 +44,36 @@ long long readLeadingInteger (const juce::String& text)
     return negative ? -value : value;
 }
 constexpr auto relaxed = std::memory_order_relaxed;
+
+/** The message thread as seen by our own deliveries (and by a parameter built on it).
+    JUCE's own test takes a mutex, which a reaction on the audio thread must not; a thread
+    that is not known here is treated as any other thread (its notice is posted). */
+std::atomic<juce::Thread::ThreadID> knownMessageThread { nullptr };
+
+void noteMessageThread() noexcept
+{
+    knownMessageThread.store (juce::Thread::getCurrentThreadId(), relaxed);
+}
+
+bool onKnownMessageThread() noexcept
+{
+    const auto id = knownMessageThread.load (relaxed);
+    return id != nullptr && id == juce::Thread::getCurrentThreadId();
+}
 } // namespace
 
 //==============================================================================
 void Parameter::ChangeMessage::messageCallback()
 {
+    noteMessageThread();
+    const juce::ScopedLock delivering (deliveryLock);
+    if (owner == nullptr)
+        return; // the parameter is gone
+
     const int first = kind.load();
     int expected = 1;
     if (! pending.compare_exchange_strong (expected, 0))
-        return; // the parameter was destroyed, or nothing is pending
+        return; // nothing is pending
 
     int mask = kinds.exchange (0);
     if (mask == 0)
@@ -73,11 +94,27 @@ void Parameter::ChangeMessage::messageCallback()
             deliver (k);
 }
 
+void Parameter::StateMessage::messageCallback()
+{
+    noteMessageThread();
+    const juce::ScopedLock delivering (deliveryLock);
+    int expected = 1;
+    if (owner == nullptr || ! pending.compare_exchange_strong (expected, 0))
+        return;
+    auto* param = owner;
+    param->listeners.call ([param] (Listener& l) { l.parameterStateChanged (param); });
+}
+
 //==============================================================================
 Parameter::Parameter (const juce::String& parameterID, const juce::String& name)
     : juce::AudioProcessorParameterWithID (juce::ParameterID (parameterID, 1), name),
-      changeMessage (new ChangeMessage (this))
+      changeMessage (new ChangeMessage (this)),
+      stateMessage (new StateMessage (this))
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        noteMessageThread();
+    ownedShape = std::make_unique<Shape>();
+    shape.store (ownedShape.get());
     fillWorkspaces (0.0f);
 }
 
@@ -98,10 +135,13 @@ Parameter::Parameter (const juce::String& parameterID, const juce::String& name,
     : Parameter (parameterID, name)
 {
     unitLabel = unit;
-    range = newRange;
-    const auto clamped = juce::jlimit (range.start, range.end, defaultPlainValue);
-    defaultValue.store (range.convertTo0to1 (clamped), relaxed);
+    auto fresh = std::make_unique<Shape>();
+    fresh->range = newRange;
+    const auto clamped = juce::jlimit (newRange.start, newRange.end, defaultPlainValue);
+    defaultValue.store (newRange.convertTo0to1 (clamped), relaxed);
     fillWorkspaces (defaultValue.load (relaxed));
+    const std::lock_guard<std::mutex> writing (shapeWriteLock);
+    publishShape (std::move (fresh));
 }
 
 Parameter::Parameter (const juce::String& parameterID, const juce::String& name,
@@ -109,18 +149,19 @@ Parameter::Parameter (const juce::String& parameterID, const juce::String& name,
     : Parameter (parameterID, name)
 {
     const int n = choices.size();
-    range = juce::NormalisableRange<float> (0.0f, (float) juce::jmax (0, n - 1), 1.0f, 1.0f);
-    discrete.store (true, relaxed);
-    defaultValue.store (range.convertTo0to1 ((float) defaultIndex), relaxed);
+    auto fresh = std::make_unique<Shape>();
+    fresh->range = juce::NormalisableRange<float> (0.0f, (float) juce::jmax (0, n - 1), 1.0f, 1.0f);
+    fresh->discrete = true;
+    defaultValue.store (fresh->range.convertTo0to1 ((float) defaultIndex), relaxed);
     fillWorkspaces (defaultValue.load (relaxed));
 
-    valueToTextFunction = [choices] (float plain) -> juce::String {
+    fresh->valueToText = [choices] (float plain) -> juce::String {
         const auto index = (long long) std::llround ((double) plain); // halves away from zero
         if (std::isfinite (plain) && index >= 0 && index < choices.size())
             return choices[(int) index];
         return {};
     };
-    textToValueFunction = [choices] (const juce::String& text) -> float {
+    fresh->textToValue = [choices] (const juce::String& text) -> float {
         for (int i = 0; i < choices.size(); ++i)
             if (choices[i].equalsIgnoreCase (text))
                 return (float) i;
@@ -129,6 +170,8 @@ Parameter::Parameter (const juce::String& parameterID, const juce::String& name,
             return (float) number;
         return 0.0f;
     };
+    const std::lock_guard<std::mutex> writing (shapeWriteLock);
+    publishShape (std::move (fresh));
 }
 
 Parameter::Parameter (const juce::String& parameterID, const juce::String& name, bool defaultOn)
@@ -138,9 +181,21 @@ Parameter::Parameter (const juce::String& parameterID, const juce::String& name,
 
 Parameter::~Parameter()
 {
-    changeMessage->pending.store (0);
-    changeMessage->kinds.store (0);
+    {
+        // A delivery running on the message thread ends before the parameter goes.
+        const juce::ScopedLock delivering (changeMessage->deliveryLock);
+        changeMessage->owner = nullptr;
+        changeMessage->pending.store (0);
+        changeMessage->kinds.store (0);
+    }
+    {
+        const juce::ScopedLock delivering (stateMessage->deliveryLock);
+        stateMessage->owner = nullptr;
+        stateMessage->pending.store (0);
+    }
     changeMessage = nullptr;
+    stateMessage = nullptr;
+    shape.store (nullptr);
 }
 
 //==============================================================================
@@ -162,18 +217,26 @@ juce::String Parameter::getLabel() const { return {}; }
 
 int Parameter::getNumSteps() const
 {
-    if (discrete.load (relaxed) && range.interval > 0.0f)
+    const ShapeReader s (*this);
+    const auto& range = s->range;
+    if (s->discrete && range.interval > 0.0f)
         return (int) ((juce::jmax (range.end, range.start) - range.start) / range.interval) + 1;
     return juce::AudioProcessor::getDefaultNumParameterSteps();
 }
 
-bool Parameter::isDiscrete() const { return discrete.load (relaxed); }
+bool Parameter::isDiscrete() const
+{
+    const ShapeReader s (*this);
+    return s->discrete;
+}
 
 juce::String Parameter::getText (float normalisedValue, int) const
 {
+    const ShapeReader s (*this);
+    const auto& range = s->range;
     const float plain = range.snapToLegalValue (range.convertFrom0to1 (normalisedValue));
-    if (valueToTextFunction)
-        return valueToTextFunction (plain);
+    if (s->valueToText)
+        return s->valueToText (plain);
 
     const float interval = range.interval;
     int decimals = 2;
@@ -194,9 +257,10 @@ juce::String Parameter::getText (float normalisedValue, int) const
 
 float Parameter::getValueForText (const juce::String& text) const
 {
-    float plain = textToValueFunction ? textToValueFunction (text) : (float) text.getDoubleValue();
-    plain = constrainPlainValue (plain);
-    return range.convertTo0to1 (plain);
+    const ShapeReader s (*this);
+    float plain = s->textToValue ? s->textToValue (text) : (float) text.getDoubleValue();
+    plain = constrainPlain (*s, plain);
+    return s->range.convertTo0to1 (plain);
 }
 
 bool Parameter::isOrientationInverted() const { return orientationInverted; }
@@ -204,22 +268,42 @@ bool Parameter::isAutomatable() const { return automatable; }
 bool Parameter::isMetaParameter() const { return meta; }
 
 //==============================================================================
-float Parameter::getPlainValue() const { return range.convertFrom0to1 (getValue()); }
+float Parameter::getPlainValue() const
+{
+    const ShapeReader s (*this);
+    return s->range.convertFrom0to1 (getValue());
+}
 
-float Parameter::getDefaultPlainValue() const { return range.convertFrom0to1 (defaultValue.load (relaxed)); }
+float Parameter::getDefaultPlainValue() const
+{
+    const ShapeReader s (*this);
+    return s->range.convertFrom0to1 (defaultValue.load (relaxed));
+}
+
+float Parameter::constrainPlain (const Shape& s, float plain) noexcept
+{
+    if (s.discrete)
+        return s.range.snapToLegalValue (plain);
+    return juce::jlimit (s.range.start, s.range.end, plain);
+}
+
+float Parameter::constrainNormalised (const Shape& s, float normalised) noexcept
+{
+    if (! s.discrete)
+        return juce::jlimit (0.0f, 1.0f, normalised);
+    return s.range.convertTo0to1 (s.range.snapToLegalValue (s.range.convertFrom0to1 (normalised)));
+}
 
 float Parameter::constrainPlainValue (float plain) const
 {
-    if (discrete.load (relaxed))
-        return range.snapToLegalValue (plain);
-    return juce::jlimit (range.start, range.end, plain);
+    const ShapeReader s (*this);
+    return constrainPlain (*s, plain);
 }
 
 float Parameter::constrainNormalisedValue (float normalised) const
 {
-    if (! discrete.load (relaxed))
-        return juce::jlimit (0.0f, 1.0f, normalised);
-    return range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (normalised)));
+    const ShapeReader s (*this);
+    return constrainNormalised (*s, normalised);
 }
 
 void Parameter::storeCurrent (float normalised, int changeKind)
@@ -242,55 +326,117 @@ void Parameter::setPlainValue (float newPlainValue, int changeKind)
 {
     if (! std::isfinite (newPlainValue))
         return;
-    const float plain = constrainPlainValue (newPlainValue);
-    storeCurrent (constrainNormalisedValue (range.convertTo0to1 (plain)), changeKind);
+    float normalised = 0.0f;
+    {
+        const ShapeReader s (*this);
+        normalised = constrainNormalised (*s, s->range.convertTo0to1 (constrainPlain (*s, newPlainValue)));
+    }
+    storeCurrent (normalised, changeKind);
 }
 
 float Parameter::setDefaultValue (float newPlainValue)
 {
-    const float normalised = range.convertTo0to1 (constrainPlainValue (newPlainValue));
+    const ShapeReader s (*this);
+    const float normalised = s->range.convertTo0to1 (constrainPlain (*s, newPlainValue));
     defaultValue.store (normalised, relaxed);
     return normalised;
 }
 
 //==============================================================================
-void Parameter::setRange (juce::NormalisableRange<float> newRange)
+juce::NormalisableRange<float> Parameter::getRange() const
 {
-    if (rangesEqual (range, newRange))
-        return;
+    const ShapeReader s (*this);
+    return s->range;
+}
 
+Parameter::Shape Parameter::getShape() const
+{
+    const ShapeReader s (*this);
+    return *s;
+}
+
+void Parameter::publishShape (std::unique_ptr<Shape> fresh)
+{
+    auto previous = std::move (ownedShape);
+    ownedShape = std::move (fresh);
+    shape.store (ownedShape.get());
+    if (previous != nullptr)
+        retiredShapes.push_back (std::move (previous));
+    // A reader counts itself in before it takes the pointer: when none is counted in now,
+    // none can still hold a record that was replaced before this point.
+    if (shapeReaders.load() == 0)
+        retiredShapes.clear();
+}
+
+std::unique_ptr<Parameter::Shape> Parameter::copyShapeForWriter() const
+{
+    return std::make_unique<Shape> (*ownedShape);
+}
+
+float Parameter::replaceShape (std::unique_ptr<Shape> fresh, const std::unique_lock<std::mutex>& writing)
+{
+    jassert (writing.owns_lock());
+    juce::ignoreUnused (writing);
+
+    // Every slot keeps its plain value, constrained to the new shape.
     std::array<float, numWorkspaces> plains {};
     for (size_t i = 0; i < plains.size(); ++i)
-        plains[i] = range.convertFrom0to1 (workspaceValues[i].load (relaxed));
+        plains[i] = ownedShape->range.convertFrom0to1 (workspaceValues[i].load (relaxed));
 
-    range = newRange;
+    publishShape (std::move (fresh));
+    const Shape& next = *ownedShape;
 
+    const auto current = (size_t) currentSlot();
+    float currentValue = workspaceValues[current].load (relaxed);
     for (size_t i = 0; i < plains.size(); ++i)
     {
-        const float normalised = range.convertTo0to1 (constrainPlainValue (plains[i]));
-        if ((int) i != currentWorkspace.load (relaxed))
-        {
+        const float normalised = next.range.convertTo0to1 (constrainPlain (next, plains[i]));
+        if (i == current)
+            currentValue = constrainNormalised (next, normalised);
+        else
             workspaceValues[i].store (normalised, relaxed);
-            continue;
-        }
-        const float constrained = constrainNormalisedValue (normalised);
-        if (differs (constrained, workspaceValues[i].load (relaxed)))
-        {
-            workspaceValues[i].store (constrained, relaxed);
-            notifyChange (restore);
-        }
     }
+    return currentValue;
+}
+
+void Parameter::setRange (juce::NormalisableRange<float> newRange)
+{
+    std::unique_lock<std::mutex> writing (shapeWriteLock);
+    if (rangesEqual (ownedShape->range, newRange))
+        return;
+    auto fresh = copyShapeForWriter();
+    fresh->range = newRange;
+    const float value = replaceShape (std::move (fresh), writing);
+    writing.unlock(); // reactions and listeners run without the writers' lock
+
+    storeCurrent (value, restore);
+    notifyStateChanged();
+}
+
+void Parameter::setShape (Shape newShape)
+{
+    std::unique_lock<std::mutex> writing (shapeWriteLock);
+    const float value = replaceShape (std::make_unique<Shape> (std::move (newShape)), writing);
+    writing.unlock();
+
+    storeCurrent (value, restore);
     notifyStateChanged();
 }
 
 void Parameter::setValueToTextFunction (std::function<juce::String (float)> function)
 {
-    valueToTextFunction = std::move (function);
+    const std::lock_guard<std::mutex> writing (shapeWriteLock);
+    auto fresh = copyShapeForWriter();
+    fresh->valueToText = std::move (function);
+    publishShape (std::move (fresh));
 }
 
 void Parameter::setTextToValueFunction (std::function<float (const juce::String&)> function)
 {
-    textToValueFunction = std::move (function);
+    const std::lock_guard<std::mutex> writing (shapeWriteLock);
+    auto fresh = copyShapeForWriter();
+    fresh->textToValue = std::move (function);
+    publishShape (std::move (fresh));
 }
 
 void Parameter::setHelpText (const juce::String& text)
@@ -311,9 +457,14 @@ void Parameter::setDisabled (bool shouldBeDisabled)
 
 void Parameter::setDiscrete (bool shouldBeDiscrete)
 {
-    if (discrete.load (relaxed) == shouldBeDiscrete)
-        return;
-    discrete.store (shouldBeDiscrete, relaxed);
+    {
+        const std::lock_guard<std::mutex> writing (shapeWriteLock);
+        if (ownedShape->discrete == shouldBeDiscrete)
+            return;
+        auto fresh = copyShapeForWriter();
+        fresh->discrete = shouldBeDiscrete;
+        publishShape (std::move (fresh));
+    }
     notifyStateChanged();
 }
 
@@ -352,13 +503,22 @@ void Parameter::setGlobal()
 //==============================================================================
 void Parameter::addListener (Listener* listener)
 {
-    if (listener != nullptr)
-        listeners.add (listener); // ListenerList adds only once
+    if (listener == nullptr)
+        return;
+    const juce::ScopedLock sl (listeners.getListeners().getLock());
+    listeners.add (listener); // ListenerList adds only once
+    numListeners.store (listeners.size());
 }
 
 void Parameter::removeListener (Listener* listener)
 {
+    if (listener == nullptr)
+        return;
+    // The list's lock is held by a delivery while it calls the listeners, so a listener
+    // removed on another thread is never called once this returns.
+    const juce::ScopedLock sl (listeners.getListeners().getLock());
     listeners.remove (listener);
+    numListeners.store (listeners.size());
 }
 
 void Parameter::notifyChange (int changeKind)
@@ -366,7 +526,15 @@ void Parameter::notifyChange (int changeKind)
     if (valueChanged)
         valueChanged (this);
 
-    if (listeners.isEmpty())
+    // The host hears of a change it did not make at once, on this thread. When the host
+    // restores a state, that is inside its own call, where its wrapper knows the change
+    // for a restore; a report posted to our message thread instead would reach the host
+    // later as if the user had moved the control, from a thread the host does not know,
+    // and could carry a value that the host has restored over in the meantime.
+    if (changeKind != hostEdit && getParameterIndex() >= 0)
+        sendValueChangedMessageToListeners (getValue());
+
+    if (numListeners.load (relaxed) == 0)
         return;
 
     auto* message = changeMessage.get();
@@ -387,7 +555,21 @@ void Parameter::notifyChange (int changeKind)
 
 void Parameter::notifyStateChanged()
 {
-    listeners.call ([this] (Listener& l) { l.parameterStateChanged (this); });
+    if (numListeners.load (relaxed) == 0)
+        return;
+
+    if (onKnownMessageThread())
+    {
+        listeners.call ([this] (Listener& l) { l.parameterStateChanged (this); });
+        return;
+    }
+
+    // Widgets only ever hear on the message thread; one message carries any number of
+    // state changes, since the listeners read the state themselves.
+    auto* message = stateMessage.get();
+    int expected = 0;
+    if (message->pending.compare_exchange_strong (expected, 1) && ! message->post())
+        message->pending.store (0);
 }
 
 void Parameter::notifyControlHighlight (bool highlighted, juce::Colour colour)
@@ -436,8 +618,9 @@ std::unique_ptr<juce::XmlElement> Parameter::createState (bool chunkMode) const
     auto element = std::make_unique<juce::XmlElement> ("param");
     element->setAttribute ("id", paramID);
 
-    auto addValues = [this] (juce::XmlElement& parent, float normalised) {
-        parent.createNewChildElement ("val")->addTextElement (formatNumber (range.convertFrom0to1 (normalised)));
+    const ShapeReader s (*this);
+    auto addValues = [&s] (juce::XmlElement& parent, float normalised) {
+        parent.createNewChildElement ("val")->addTextElement (formatNumber (s->range.convertFrom0to1 (normalised)));
         parent.createNewChildElement ("normval")->addTextElement (formatNumber (normalised));
     };
 
@@ -482,7 +665,10 @@ void Parameter::setState (const juce::XmlElement& element, bool chunkMode)
             if (i == currentWorkspace.load (relaxed))
                 setPlainValue (plain, restore);
             else
-                workspaceValues[(size_t) i].store (range.convertTo0to1 (constrainPlainValue (plain)), relaxed);
+            {
+                const ShapeReader s (*this);
+                workspaceValues[(size_t) i].store (s->range.convertTo0to1 (constrainPlain (*s, plain)), relaxed);
+            }
         }
         return;
     }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace QN
 {
@@ -17,6 +19,20 @@ namespace QN
     current slot. Every value change runs `valueChanged` synchronously on the
     changing thread and posts one coalesced change message to the listeners, which
     hear of it on the message thread.
+
+    Threads. Hosts call in from several threads at once: the audio thread (automation,
+    plain values read by the DSP), a host thread (state save and restore, text of a
+    value for display), and JUCE's message thread, which on Linux is a thread of its
+    own inside the plug-in. So:
+    - values, the default and the current slot are atomics;
+    - range, discrete flag and text functions form one `Shape` record that a change
+      replaces whole: a reader on any thread sees the old or the new record, never a
+      mix, and a record is freed only once no reader can hold it (no reader waits);
+    - listeners hear of value changes, and of state changes made off the message
+      thread, only on the message thread; the listener list is locked, so a listener
+      may come or go on any thread;
+    - the host hears of every change it did not make at once, on the changing thread
+      (see notifyChange).
 */
 class Parameter : public juce::AudioProcessorParameterWithID,
                   public WorkspaceListener
@@ -51,7 +67,10 @@ public:
         ~ChangeMessage() override = default;
         void messageCallback() override;
 
-        Parameter* owner;            ///< not owned
+        /** Held while the listeners are called and while the parameter lets go of the
+            message: a parameter destroyed on a host thread waits for a delivery in progress. */
+        juce::CriticalSection deliveryLock;
+        Parameter* owner;            ///< not owned; null once the parameter is gone
         std::atomic<int> kind { 0 }; ///< kind of the first change since the last delivery
         std::atomic<int> pending { 0 };
         /** Every kind made while the
@@ -59,6 +78,16 @@ public:
             calls the listeners once per distinct kind, the first kind first, so no
             host report and no edited mark is lost. */
         std::atomic<int> kinds { 0 };
+    };
+
+    /** What a value means: its plain range, whether it snaps to the range's interval, and
+        the text functions (empty: the default number text and reading). Published whole. */
+    struct Shape
+    {
+        juce::NormalisableRange<float> range { 0.0f, 1.0f };
+        bool discrete = false;
+        std::function<juce::String (float)> valueToText;
+        std::function<float (const juce::String&)> textToValue;
     };
 
     //==============================================================================
@@ -111,8 +140,19 @@ public:
     float constrainPlainValue (float plainValue) const;
     float constrainNormalisedValue (float normalisedValue) const;
 
+    //============================================================================== shape
+    /** A copy of the current range (any thread). */
+    juce::NormalisableRange<float> getRange() const;
+    /** A copy of the whole current shape (any thread). */
+    Shape getShape() const;
+
     //============================================================================== other setters
+    /** Keeps every slot's plain value (constrained to the new range), reports a changed
+        current value as a restore, then a state change. Not on the audio thread. */
     void setRange (juce::NormalisableRange<float> newRange);
+    /** Range, discrete flag and both text functions replaced in one step (readers on other
+        threads never see a mix of old and new); values as setRange. Not on the audio thread. */
+    void setShape (Shape newShape);
     void setValueToTextFunction (std::function<juce::String (float)> function);
     void setTextToValueFunction (std::function<float (const juce::String&)> function);
     void setHelpText (const juce::String& text);
@@ -124,12 +164,15 @@ public:
     void setGlobal();
 
     //============================================================================== listeners
-    void addListener (Listener* listener);      // add unless present
+    void addListener (Listener* listener);      // add unless present; any thread
+    /** Any thread; when a delivery to this listener is running, waits for it to end. */
     void removeListener (Listener* listener);
 
-    /** Runs valueChanged, then posts the coalesced change message (when there are listeners). */
+    /** Runs valueChanged; reports a change of any kind but hostEdit to the host at once, on
+        this thread; then posts the coalesced change message (when there are listeners). */
     void notifyChange (int changeKind);
-    /** parameterStateChanged on every listener, last first, synchronously. */
+    /** parameterStateChanged on every listener, last first: synchronously on the message
+        thread, otherwise posted there (one coalesced message). */
     void notifyStateChanged();
     /** controlHighlightChanged on every listener, last first (the editor's control-surface highlight). */
     void notifyControlHighlight (bool highlighted, juce::Colour colour);
@@ -144,13 +187,12 @@ public:
     static juce::String formatNumber (double value);
 
     //============================================================================== members (read directly)
-    juce::ListenerList<Listener> listeners;
-    std::function<juce::String (float)> valueToTextFunction;
-    std::function<float (const juce::String&)> textToValueFunction;
+    /** Locked: listeners come and go on any thread (a processor built or destroyed on a
+        host thread) while the message thread delivers. */
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
     std::function<void (Parameter*)> valueChanged;
     juce::String unitLabel;
     juce::String helpText;
-    juce::NormalisableRange<float> range { 0.0f, 1.0f };
     // The values are set on one thread (host automation, the message thread, a rate
     // change rerunning the reactions) and read on others (audio, host, message), so each
     // is atomic: a reader always gets a whole value. Relaxed order is enough, no other
@@ -161,15 +203,63 @@ public:
     bool orientationInverted = false;
     bool automatable = true;
     bool meta = false;
-    std::atomic<bool> discrete { false }; // the Sync switch of the tempo pedals flips it
     bool global = false;
     std::atomic<bool> disabled { false };
     juce::ReferenceCountedObjectPtr<ChangeMessage> changeMessage;
 
 private:
+    /** The state-change message: posted when a state change is made off the message thread. */
+    class StateMessage : public juce::MessageManager::MessageBase
+    {
+    public:
+        explicit StateMessage (Parameter* ownerToUse) : owner (ownerToUse) {}
+        void messageCallback() override;
+
+        juce::CriticalSection deliveryLock;
+        Parameter* owner;
+        std::atomic<int> pending { 0 };
+    };
+
+    /** Holds the current shape for one reader: counted in before the record is taken, so
+        a writer frees a replaced record only when it sees no reader at all. Wait-free. */
+    class ShapeReader
+    {
+    public:
+        explicit ShapeReader (const Parameter& p) noexcept : owner (p)
+        {
+            owner.shapeReaders.fetch_add (1);
+            shape = owner.shape.load();
+        }
+        ~ShapeReader() { owner.shapeReaders.fetch_sub (1); }
+        const Shape& operator*() const noexcept { return *shape; }
+        const Shape* operator->() const noexcept { return shape; }
+
+    private:
+        const Parameter& owner;
+        const Shape* shape;
+        JUCE_DECLARE_NON_COPYABLE (ShapeReader)
+    };
+
     void storeCurrent (float normalised, int changeKind);
     void fillWorkspaces (float normalised) noexcept;
     int currentSlot() const noexcept;
+    /** Replaces the shape (caller holds shapeWriteLock); frees replaced records when no reader is in. */
+    void publishShape (std::unique_ptr<Shape> fresh);
+    /** A copy of the current shape for a writer (caller holds shapeWriteLock). */
+    std::unique_ptr<Shape> copyShapeForWriter() const;
+    /** setRange and setShape: publishes the shape, keeps the other slots' plain values and
+        returns the current slot's value under the new shape (stored by the caller). */
+    float replaceShape (std::unique_ptr<Shape> fresh, const std::unique_lock<std::mutex>& writing);
+    static float constrainPlain (const Shape& s, float plainValue) noexcept;
+    static float constrainNormalised (const Shape& s, float normalisedValue) noexcept;
+
+    std::atomic<const Shape*> shape { nullptr };
+    mutable std::atomic<int> shapeReaders { 0 };
+    std::mutex shapeWriteLock;                             ///< serialises writers (never the audio thread)
+    std::vector<std::unique_ptr<const Shape>> retiredShapes; ///< replaced, maybe still read; under shapeWriteLock
+    std::unique_ptr<const Shape> ownedShape;               ///< owns the current record
+    std::atomic<int> numListeners { 0 };                   ///< read on any thread without the list's lock
+    juce::ReferenceCountedObjectPtr<StateMessage> stateMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Parameter)
 };

@@ -48,7 +48,9 @@ public:
 
     juce::Array<Parameter*> parameters;            // not owning, registration order
     std::map<int, Parameter*> parametersByCode;
-    juce::ListenerList<Parameter::Listener> listeners;
+    /** Locked: the processor, the preset manager and the chain join and leave on host
+        threads while the message thread forwards. */
+    juce::ListenerList<Parameter::Listener, juce::Array<Parameter::Listener*, juce::CriticalSection>> listeners;
 
 private:
     std::unique_ptr<juce::XmlElement> writeElement (bool chunkMode) const;

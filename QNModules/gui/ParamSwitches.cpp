@@ -104,15 +104,16 @@ PowerSwitch::~PowerSwitch()
 //============================================================================== ParamMenu
 ParamMenu::ParamMenu (Parameter* p) : juce::ComboBox (p->getName (1024) + "_Menu"), ParamComponent (p)
 {
-    start = (int) parameter->range.start;
-    end = (int) parameter->range.end;
+    const auto range = parameter->getRange();
+    start = (int) range.start;
+    end = (int) range.end;
     // A menu needs a positive step; anything else would never end the item loop.
-    interval = juce::jmax (1, (int) parameter->range.interval);
+    interval = juce::jmax (1, (int) range.interval);
 
     for (int k = 0; start + k * interval <= end; ++k)
     {
         const float plain = (float) (start + k * interval);
-        const auto text = parameter->getText (parameter->range.convertTo0to1 (plain), std::numeric_limits<int>::max());
+        const auto text = parameter->getText (range.convertTo0to1 (plain), std::numeric_limits<int>::max());
         if (text.isNotEmpty())
             addItem (text, k + 1);
     }

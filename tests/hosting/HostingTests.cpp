@@ -8,10 +8,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -434,6 +439,89 @@ TEST_P (HostedPlugin, StateRoundTripsByteForByte)
     b->setStateInformation (defaults.getData(), (int) defaults.getSize());
     QN::Test::pumpMessages (50);
     EXPECT_EQ (stateOf (*b), defaults);
+}
+
+TEST_P (HostedPlugin, StateRestoredOnAHostThreadComesBackExactly)
+{
+    // A host restores two states in turn on a thread of its own, processing between them,
+    // while the message thread runs. Every value of the last state must come back exactly
+    // (Power included), and the host must hear of restored values only inside its own
+    // calls: a report from the plug-in's message thread afterwards arrives as if the user
+    // had moved the controls, and the host sends that value back into the plug-in at the
+    // next block, over the state it has restored since.
+    auto p = load (48000.0, 256);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (48000.0, 256);
+    const int numIn = p->getTotalNumInputChannels(), numOut = p->getTotalNumOutputChannels();
+    auto settle = [&] {
+        QN::Test::pumpMessages (30);
+        processBlocks (*p, 48000.0, 256, 2, numIn, numOut, false);
+        QN::Test::pumpMessages (30);
+    };
+    // Power and every switch off in one state, on in the other; every knob differs.
+    setSomeValues (*p, 0.2f);
+    settle();
+    const auto first = stateOf (*p);
+    const auto ourFirst = ourChunkOf (*p);
+    setSomeValues (*p, 0.9f);
+    settle();
+    const auto second = stateOf (*p);
+    // What the second state gives when restored with nothing else going on (a restore
+    // keeps the plain values, so the normalised ones of the host's edits may round).
+    p->setStateInformation (second.getData(), (int) second.getSize());
+    settle();
+    const auto ourSecond = ourChunkOf (*p);
+    ASSERT_NE (ourFirst, ourSecond);
+
+    struct Reports : public juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            threads.insert (juce::Thread::getCurrentThreadId());
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::mutex mutex;
+        std::set<juce::Thread::ThreadID> threads;
+    } reports;
+    p->addListener (&reports);
+
+    std::atomic<bool> done { false };
+    juce::Thread::ThreadID hostThread = nullptr;
+    // The blocks run on an audio thread of their own, taking turns with the restores.
+    auto process = [&] (int numBlocks) {
+        std::thread audio ([&] { processBlocks (*p, 48000.0, 256, numBlocks, numIn, numOut, false); });
+        audio.join();
+    };
+    std::thread host ([&] {
+        hostThread = juce::Thread::getCurrentThreadId();
+        for (int round = 0; round < 12; ++round)
+        {
+            for (const auto* state : { &first, &second })
+            {
+                p->setStateInformation (state->getData(), (int) state->getSize());
+                // Give the message thread time to deliver what the restore queued.
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                process (2);
+            }
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        process (4);
+        done.store (true);
+    });
+    while (! done.load())
+        QN::Test::pumpMessages (2);
+    host.join();
+    p->removeListener (&reports);
+
+    EXPECT_EQ (ourChunkOf (*p), ourSecond) << chunkText (ourChunkOf (*p)) << "\n" << chunkText (ourSecond);
+    // VST2 hands every report of the plug-in straight to the host's callback, on the
+    // plug-in's calling thread (the audio thread reports nothing: no automation here). (A VST3 host also refreshes its own copies of the values on
+    // its message thread when the plug-in says they changed, so the threads tell nothing there.)
+    if (! h().isVst3())
+        for (auto t : reports.threads)
+            EXPECT_EQ (t, hostThread) << "a parameter report arrived from another thread than the restoring one";
+    p->releaseResources();
 }
 
 TEST_P (HostedPlugin, UnreadableChunksChangeNothing)

@@ -182,8 +182,10 @@ TEST (HostAutomation, EveryParameterSetOnTheAudioThreadAllocatesNothing)
                     // Known: the parameter's change message to the message thread goes
                     // through JUCE's queue, which takes its lock (twice the messages for
                     // Sync, whose swap of the knobs' ranges is handed to the message
-                    // thread); apart from that, none.
-                    const bool handedOver = parameter->getName (64) == "Sync";
+                    // thread, and for the delay's Mode, which greys Time 2: that state
+                    // notice reaches the widgets on the message thread); apart from that, none.
+                    const bool handedOver = parameter->getName (64) == "Sync"
+                                         || (juce::String (row.code) == "QZ08" && parameter->getName (64) == "Mode");
                     EXPECT_LE (locks, postLocks * (handedOver ? 2u : 1u)) << where;
                     EXPECT_EQ (otherLocks, 0u) << where;
                 }

@@ -58,12 +58,12 @@ TEST_P (PedalFrameTest, ParametersMatchTheirTable)
         EXPECT_EQ (pedal->getParameters()[i], p);   // host index = table order
         if (e.kind == ExpectedParameter::Kind::knob)
         {
-            EXPECT_FLOAT_EQ (p->range.start, 0.0f);
-            EXPECT_FLOAT_EQ (p->range.end, 10.0f);
-            EXPECT_FLOAT_EQ (p->range.interval, 0.1f);
-            EXPECT_FLOAT_EQ (p->range.skew, 1.0f);
+            EXPECT_FLOAT_EQ (p->getRange().start, 0.0f);
+            EXPECT_FLOAT_EQ (p->getRange().end, 10.0f);
+            EXPECT_FLOAT_EQ (p->getRange().interval, 0.1f);
+            EXPECT_FLOAT_EQ (p->getRange().skew, 1.0f);
             EXPECT_TRUE (p->unitLabel.isEmpty());
-            EXPECT_EQ (p->getText (p->range.convertTo0to1 (7.3f), 100), "7.3");
+            EXPECT_EQ (p->getText (p->getRange().convertTo0to1 (7.3f), 100), "7.3");
         }
         if (e.kind == ExpectedParameter::Kind::onOff)
         {

@@ -46,10 +46,12 @@ TEST_P (SingleAutomationTest, EveryParameterSetOnTheAudioThreadAllocatesNothing)
             EXPECT_EQ (allocations, 0u) << parameter->getName (64) << " set to " << value;
             // Known: the parameter's change message goes through JUCE's queue, which takes
             // its lock (twice the messages for the oversampling factor and for Sync, whose
-            // rebuild and swap of the knobs' ranges are handed to the message thread);
-            // apart from that, none.
+            // rebuild and swap of the knobs' ranges are handed to the message thread, and
+            // for the delay's Mode, which greys Time 2: that state notice reaches the
+            // widgets on the message thread); apart from that, none.
             const auto* id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
-            const bool handedOver = (id != nullptr && id->getParameterID() == "ovsp") || parameter->getName (64) == "Sync";
+            const bool handedOver = (id != nullptr && id->getParameterID() == "ovsp") || parameter->getName (64) == "Sync"
+                                 || (GetParam().code == "QZ08" && parameter->getName (64) == "Mode");
             EXPECT_LE (locks, postLocks * (handedOver ? 2u : 1u)) << parameter->getName (64) << " set to " << value;
             EXPECT_EQ (otherLocks, 0u) << parameter->getName (64) << " set to " << value;
         }

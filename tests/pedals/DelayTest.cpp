@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 #include <cmath>
 
 using namespace PedalTest;
@@ -105,21 +108,64 @@ TEST (Delay, SynchronisedTimesFollowTheHostTempo)
     }
 }
 
+TEST (Delay, SwitchingSyncRetimesTheEchoesWhateverTheTimePosition)
+{
+    // Time 1 at position 0 and Time 2 at 0.5 keep their stored values across the switch
+    // (0 is 0 in both ranges; 0.5 is 5.0 free and note 7 synchronised), and the echoes must
+    // still move. Free time (v * 1455 + 45) ms; synchronised "1/64" is 1/16 beat and
+    // "1/8D" 3/4 beat, at 120 bpm 31.25 ms and 375 ms; echoes at 1.125 times the time.
+    const double fs = 48000.0;
+    const double freeOne = 0.045, freeTwo = 0.5 * 1.455 + 0.045;
+    const double syncedOne = 0.0625 * 0.5, syncedTwo = 0.75 * 0.5;
+
+    Qz08AudioProcessor pedal (false);
+    FakePlayHead head;
+    head.bpm = 120.0;
+    pedal.setPlayHead (&head);
+    setParameter (pedal, "Time 1", 0.0f);
+    setParameter (pedal, "Time 2", 5.0f);
+    setParameter (pedal, "Repeat", 0.0f);
+    setParameter (pedal, "Mix", 10.0f);
+    prepare (pedal, fs, 512);
+
+    auto echoes = [&] {
+        // Let the line glide to its new time, then send one impulse.
+        run (pedal, Channels (2, std::vector<float> (24000, 0.0f)), 512);
+        pedal.reset();
+        const auto out = run (pedal, impulse (fs, 1.0), 512);
+        return std::pair<double, double> { (double) onset (out[0], 10) / fs, (double) onset (out[1], 10) / fs };
+    };
+
+    auto [left, right] = echoes();
+    EXPECT_NEAR (left, 1.125 * freeOne, 0.001);
+    EXPECT_NEAR (right, 1.125 * freeTwo, 0.001);
+
+    setParameter (pedal, "Sync", 1.0f);
+    std::tie (left, right) = echoes();
+    EXPECT_NEAR (left, 1.125 * syncedOne, 0.001) << "Sync on";
+    EXPECT_NEAR (right, 1.125 * syncedTwo, 0.001) << "Sync on";
+
+    setParameter (pedal, "Sync", 0.0f);
+    std::tie (left, right) = echoes();
+    EXPECT_NEAR (left, 1.125 * freeOne, 0.001) << "Sync off";
+    EXPECT_NEAR (right, 1.125 * freeTwo, 0.001) << "Sync off";
+}
+
 TEST (Delay, SynchronisedTimesReadNoteNames)
 {
     Qz08AudioProcessor pedal (false);
     setParameter (pedal, "Sync", 1.0f);
     auto* time = pedal.parameterList.findParameterByName ("Time 1");
     EXPECT_TRUE (time->isDiscrete());
-    EXPECT_EQ (time->range.end, 14.0f);
-    EXPECT_EQ (time->range.convertFrom0to1 (time->getValueForText ("1/4")), 9.0f);
-    EXPECT_EQ (time->range.convertFrom0to1 (time->getValueForText ("1/4t")), 0.0f);
-    EXPECT_EQ (time->getText (time->range.convertTo0to1 (4.0f), 100), "1/16D");
-    EXPECT_EQ (time->getText (time->range.convertTo0to1 (14.0f), 100), "1/1");
+    EXPECT_EQ (time->getRange().end, 14.0f);
+    EXPECT_EQ (time->getRange().convertFrom0to1 (time->getValueForText ("1/4")), 9.0f);
+    EXPECT_EQ (time->getRange().convertFrom0to1 (time->getValueForText ("1/4t")), 0.0f);
+    EXPECT_EQ (time->getText (time->getRange().convertTo0to1 (4.0f), 100), "1/16D");
+    EXPECT_EQ (time->getText (time->getRange().convertTo0to1 (14.0f), 100), "1/1");
 
     setParameter (pedal, "Sync", 0.0f);
     EXPECT_FALSE (time->isDiscrete());
-    EXPECT_EQ (time->range.end, 10.0f);
+    EXPECT_EQ (time->getRange().end, 10.0f);
     EXPECT_EQ (time->getDefaultPlainValue(), 4.5f);
 }
 

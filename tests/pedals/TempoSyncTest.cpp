@@ -71,18 +71,18 @@ TEST (TempoSync, SyncSwapsSpeedBetweenFreeAndNoteValuesKeepingItsPosition)
 
         setById (*pedal, row.syncId, 1.0f);
         EXPECT_TRUE (speed->isDiscrete());
-        EXPECT_EQ (speed->range.end, 15.0f);
-        EXPECT_EQ (speed->range.interval, 1.0f);
+        EXPECT_EQ (speed->getRange().end, 15.0f);
+        EXPECT_EQ (speed->getRange().interval, 1.0f);
         EXPECT_EQ (speed->getDefaultPlainValue(), 3.0f);
         EXPECT_EQ (speed->getPlainValue(), 5.0f); // position 0.35 snapped: "1/2"
         EXPECT_EQ (speed->getCurrentValueAsText(), "1/2");
-        EXPECT_EQ (speed->range.convertFrom0to1 (speed->getValueForText ("1/4")), 8.0f);
-        EXPECT_EQ (speed->range.convertFrom0to1 (speed->getValueForText ("1/4 ")), 0.0f);
-        EXPECT_EQ (speed->getText (speed->range.convertTo0to1 (15.0f), 100), "1/32");
+        EXPECT_EQ (speed->getRange().convertFrom0to1 (speed->getValueForText ("1/4")), 8.0f);
+        EXPECT_EQ (speed->getRange().convertFrom0to1 (speed->getValueForText ("1/4 ")), 0.0f);
+        EXPECT_EQ (speed->getText (speed->getRange().convertTo0to1 (15.0f), 100), "1/32");
 
         setById (*pedal, row.syncId, 0.0f);
         EXPECT_FALSE (speed->isDiscrete());
-        EXPECT_EQ (speed->range.end, 10.0f);
+        EXPECT_EQ (speed->getRange().end, 10.0f);
         EXPECT_EQ (speed->getDefaultPlainValue(), 3.5f);
         EXPECT_NEAR (speed->getPlainValue(), 10.0f / 3.0f, 1e-5); // position 1/3 kept
         EXPECT_EQ (speed->getText (speed->getValue(), 100), juce::String (3.3f, 1));
@@ -225,4 +225,48 @@ TEST (TempoSync, HeaviestDelaySettingsStayFinite)
     for (const auto& ch : out)
         for (float s : ch)
             ASSERT_TRUE (std::isfinite (s) && std::abs (s) < 10.0f);
+}
+
+TEST (TempoSync, SwitchingSyncRetunesTheOscillatorWhateverTheSpeedPosition)
+{
+    // The Speed knob keeps its position across the switch (snapped to a note while
+    // synchronised). At positions 0 and 0.6 the stored value does not change at all (0 is
+    // 0 in both ranges; 0.6 is 6.0 free and note 9 synchronised), and the oscillator must
+    // still take the new meaning. Expected rates from the laws themselves: free
+    // v^4.5 * 14.5 + 0.5 Hz; synchronised bpm / 60 * multiplier / 4, with "2/1" 0.5 and
+    // "1/8D" 16/3 (single precision) as multipliers.
+    const double fs = 16000.0, bpm = 120.0;
+    struct Position
+    {
+        float position;
+        double freeHz, syncedHz;
+    };
+    const Position positions[] = {
+        { 0.0f, 0.5, bpm / 60.0 * 0.5 / 4.0 },
+        { 0.6f, std::pow (0.6, 4.5) * 14.5 + 0.5, bpm / 60.0 * (double) (16.0f / 3.0f) / 4.0 },
+    };
+    for (const auto& row : lfoPedals())
+        for (const auto& at : positions)
+        {
+            SCOPED_TRACE (std::string (row.name) + " at " + std::to_string (at.position));
+            auto pedal = row.create (false);
+            FakePlayHead head;
+            head.bpm = bpm;
+            pedal->setPlayHead (&head);
+            auto* speed = pedal->parameterList.findParameterByCode (row.speedId);
+            speed->setNormalisedValue (at.position, QN::Parameter::userEdit);
+            prepare (*pedal, fs, 16);
+            LightReader reader { *pedal, row };
+            // The slowest rate (0.25 Hz) needs two rising crossings: up to 8 s.
+            const double seconds = 8.5;
+            EXPECT_NEAR (measureLightRate (reader, fs, seconds), at.freeHz, 0.02 * at.freeHz);
+
+            setById (*pedal, row.syncId, 1.0f);
+            EXPECT_EQ (speed->getValue(), at.position) << "the position is kept";
+            EXPECT_NEAR (measureLightRate (reader, fs, seconds), at.syncedHz, 0.02 * at.syncedHz) << "Sync on";
+
+            setById (*pedal, row.syncId, 0.0f);
+            EXPECT_EQ (speed->getValue(), at.position);
+            EXPECT_NEAR (measureLightRate (reader, fs, seconds), at.freeHz, 0.02 * at.freeHz) << "Sync off";
+        }
 }

@@ -12,7 +12,9 @@ struct TempoSyncSwap
     float freeDefault;
 
     /** Swaps `time` to the synchronised or the free form, keeping the knob's position
-        (snapped to whole notes while synchronised).
+        (snapped to whole notes while synchronised), and runs the knob's reaction once at
+        the end even when its stored value did not change, so the DSP follows the new
+        meaning of the same position. Not on the audio thread.
 
         The position change is reported as a restore: it is never an edit of its own (the
         Sync change that caused it is one, or is itself a restore), so a state or preset

@@ -1,10 +1,12 @@
 // The pedal frame with a host that automates every parameter while the audio runs and
-// changes the sample rate now and then. Built with ThreadSanitizer: any data race
-// between the setting thread, the audio thread and the rate-change thread fails the run.
+// changes the sample rate now and then, restores states on a thread of its own and asks
+// for the knobs' texts on another, while the message thread runs the Sync swaps handed
+// to it. Built with ThreadSanitizer: any data race between these threads fails the run.
 
 #include "pedals/QZ01/Qz01AudioProcessor.h"
 #include "pedals/QZ03/Qz03AudioProcessor.h"
 #include "pedals/QZ08/Qz08AudioProcessor.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@ namespace
 constexpr int blockSize = 256;
 constexpr int automationRounds = 60;  // every parameter set this many times
 constexpr int rateChanges = 12;
+constexpr int stateRestores = 40;
 
 /** Small deterministic generator (each thread owns one). */
 struct Lcg
@@ -41,6 +44,17 @@ struct RunResult
 {
     long blocks = 0;
     bool finite = true;
+    long restores = 0;
+    juce::StringArray badTexts; ///< texts of a knob read half-swapped
+};
+
+/** A time knob of a tempo pedal, turned fully up: free it reads "10.0", synchronised its
+    last note name; anything else comes from a range and a text function that do not
+    belong together. */
+struct FullTurn
+{
+    const char* id;
+    juce::StringArray texts;
 };
 
 /** Audio on one thread, automation of every parameter on a second, rate changes on a
@@ -48,13 +62,14 @@ struct RunResult
     reader of the values on a fourth. The
     audio thread processes only while not suspended, under the callback lock, as JUCE's
     plug-in wrappers do. Every loop is bounded. */
-RunResult runThreeThreads (PedalProcessor& pedal)
+RunResult runThreeThreads (PedalProcessor& pedal, const std::vector<FullTurn>& knobs)
 {
     pedal.setRateAndBufferSizeDetails (44100.0, blockSize);
     pedal.prepareToPlay (44100.0, blockSize);
 
     std::atomic<bool> audioStarted { false };
     std::atomic<bool> settersDone { false };
+    std::atomic<bool> finished { false };
     std::atomic<long> blocks { 0 };
     std::atomic<bool> finite { true };
 
@@ -96,12 +111,8 @@ RunResult runThreeThreads (PedalProcessor& pedal)
         {
             for (auto* p : parameters)
             {
-                // The tempo pedals' Sync switch (a meta parameter) swaps the range and text
-                // functions of their time knobs, which other threads read without a lock:
-                // it is left at its default until that swap is safe to make during playback.
-                if (p->isMetaParameter())
-                    continue;
-                // Power stays mostly on, so the pedal's own DSP keeps running.
+                // The tempo pedals' Sync switch too: on this thread its swap of the time
+                // knobs is handed to the message thread. Power stays mostly on, so the pedal's own DSP keeps running.
                 const bool isPower = p == parameters.getFirst();
                 p->setValue (isPower ? (values.next() < 0.9f ? 1.0f : 0.0f) : values.next());
             }
@@ -125,29 +136,76 @@ RunResult runThreeThreads (PedalProcessor& pedal)
         }
     });
 
-    // The host's display of the values (the message thread of a plug-in), with no lock of
-    // its own: it reads while the other threads write.
+    // The host's display of the values and texts, with no lock of its own: it reads while
+    // the other threads write and swap.
+    juce::StringArray badTexts;
     std::thread display ([&] {
         waitFor (audioStarted);
         double sum = 0.0;
         while (! settersDone.load())
         {
             for (auto* p : pedal.getParameters())
+            {
                 sum += (double) p->getValue() + (double) p->getDefaultValue() + (p->isDiscrete() ? 1.0 : 0.0);
+                sum += (double) p->getValueForText (p->getText (p->getValue(), 100));
+            }
+            for (const auto& knob : knobs)
+            {
+                const auto text = pedal.parameterList.findParameterByCode (knob.id)->getText (1.0f, 100);
+                if (! knob.texts.contains (text))
+                    badTexts.addIfNotAlreadyThere (juce::String (knob.id) + ": " + text);
+            }
             std::this_thread::yield();
         }
         EXPECT_TRUE (std::isfinite (sum));
     });
 
-    automation.join();
-    rates.join();
-    settersDone.store (true);
-    display.join();
-    audio.join();
+    // The host's state calls on a thread of their own: two states, Sync off and on, restored
+    // in turn (a restore of Sync swaps the time knobs on this thread).
+    long restores = 0;
+    std::thread states ([&] {
+        waitFor (audioStarted);
+        juce::MemoryBlock saved[2];
+        pedal.getStateInformation (saved[0]);
+        auto xml = pedal.createStateXml();
+        for (auto* param : xml->getChildByName ("parameters")->getChildIterator())
+            if (auto* p = pedal.parameterList.findParameterByCode (param->getStringAttribute ("id").toRawUTF8());
+                p != nullptr && p->isMetaParameter())
+                if (auto* val = param->getChildByName ("workspace")->getChildByName ("val"))
+                {
+                    val->deleteAllTextElements();
+                    val->addTextElement ("1.0000000000");
+                }
+        juce::AudioProcessor::copyXmlToBinary (*xml, saved[1]);
+        for (; restores < stateRestores; ++restores)
+        {
+            const auto& state = saved[restores % 2];
+            pedal.setStateInformation (state.getData(), (int) state.getSize());
+            std::this_thread::yield();
+        }
+    });
+
+    // JUCE's message thread is this one: it runs the swaps and the notices handed to it
+    // until every other thread is done.
+    std::thread host ([&] {
+        automation.join();
+        rates.join();
+        states.join();
+        settersDone.store (true);
+        display.join();
+        audio.join();
+        finished.store (true);
+    });
+    while (! finished.load())
+        QN::Test::pumpMessages (2);
+    host.join();
+    QN::Test::pumpMessages (20);
 
     RunResult result;
     result.blocks = blocks.load();
     result.finite = finite.load();
+    result.restores = restores;
+    result.badTexts = badTexts;
     return result;
 }
 
@@ -155,6 +213,7 @@ struct PedalCase
 {
     const char* name;
     std::function<std::unique_ptr<PedalProcessor>()> create;
+    std::vector<FullTurn> knobs;
 };
 
 class PedalThreadTest : public ::testing::TestWithParam<PedalCase>
@@ -166,9 +225,11 @@ TEST_P (PedalThreadTest, AutomationAndRateChangesDuringPlaybackDoNotRace)
     auto pedal = GetParam().create();
     ASSERT_NE (pedal, nullptr);
 
-    const auto result = runThreeThreads (*pedal);
+    const auto result = runThreeThreads (*pedal, GetParam().knobs);
 
     EXPECT_GT (result.blocks, 8);
+    EXPECT_EQ (result.restores, stateRestores);
+    EXPECT_TRUE (result.badTexts.isEmpty()) << result.badTexts.joinIntoString (", ");
     EXPECT_TRUE (result.finite);
     EXPECT_TRUE (pedal->isDspReady());
     EXPECT_DOUBLE_EQ (pedal->getSampleRate(), 88200.0); // the last rate of the sequence
@@ -176,8 +237,10 @@ TEST_P (PedalThreadTest, AutomationAndRateChangesDuringPlaybackDoNotRace)
 
 INSTANTIATE_TEST_SUITE_P (
     Pedals, PedalThreadTest,
-    ::testing::Values (PedalCase { "Fuzz", [] { return std::unique_ptr<PedalProcessor> (new Qz01AudioProcessor()); } },
-                       PedalCase { "Chorus", [] { return std::unique_ptr<PedalProcessor> (new Qz03AudioProcessor (false)); } },
-                       PedalCase { "Delay", [] { return std::unique_ptr<PedalProcessor> (new Qz08AudioProcessor (false)); } }),
+    ::testing::Values (PedalCase { "Fuzz", [] { return std::unique_ptr<PedalProcessor> (new Qz01AudioProcessor()); }, {} },
+                       PedalCase { "Chorus", [] { return std::unique_ptr<PedalProcessor> (new Qz03AudioProcessor (false)); },
+                                   { { "ctl2", { "10.0", "1/32" } } } },
+                       PedalCase { "Delay", [] { return std::unique_ptr<PedalProcessor> (new Qz08AudioProcessor (false)); },
+                                   { { "ctl2", { "10.0", "1/1" } }, { "ctl3", { "10.0", "1/1" } } } }),
     [] (const ::testing::TestParamInfo<PedalCase>& info) { return std::string (info.param.name); });
 } // namespace

@@ -5,9 +5,14 @@
 QzrvPresetManager::QzrvPresetManager (QN::ParameterList& parameterList, const juce::String& extension)
     : QN::PresetManager (parameterList, extension)
 {
+    // Complete now: from here on the message and scanner threads may call in.
+    start();
 }
 
-QzrvPresetManager::~QzrvPresetManager() = default;
+QzrvPresetManager::~QzrvPresetManager()
+{
+    stop();
+}
 
 void QzrvPresetManager::resetToDefaults()
 {

@@ -6,7 +6,7 @@ class PedalChain;
 
 /** The board's preset manager: board presets carry the pedal chain beside the
     parameters, and reset to defaults also empties the chain. */
-class QzrvPresetManager : public QN::PresetManager
+class QzrvPresetManager final : public QN::PresetManager
 {
 public:
     QzrvPresetManager (QN::ParameterList& parameterList, const juce::String& extension);

@@ -20,30 +20,41 @@ PresetManager::PresetManager (ParameterList& parameterList, const juce::String& 
     while (presetExtension.startsWithChar ('.'))
         presetExtension = presetExtension.substring (1);
 
-    parameters->addListener (this);
-
     userPresets = std::make_unique<PresetNode> (getUserPresetsFolder(), true);
     factoryPresets = std::make_unique<PresetNode> (getFactoryPresetsFolder(), true);
 
     presetFiles.add (juce::File());
 
+    // No scan can broadcast before start(), so the scanner can be listened to already.
     scanner.addChangeListener (this);
-
-    // The first scan runs as soon as the message thread is free: started from here, the
-    // scanner thread would call isValidPresetFile while a subclass is still being built.
-    scanning.store (true);
-    initialScan.triggerAsyncUpdate();
 
     addPresetSerializable (parameters);
 }
 
 PresetManager::~PresetManager()
 {
+    stop();
+    scanner.removeChangeListener (this);
+}
+
+void PresetManager::start()
+{
+    if (started.exchange (true))
+        return;
+    // From here on other threads call in (the message thread hears of parameter changes,
+    // the scanner thread asks isValidPresetFile): the object must be complete by now.
+    parameters->addListener (this);
+    scanning.store (true);
+    initialScan.triggerAsyncUpdate();
+}
+
+void PresetManager::stop()
+{
+    // Waits for a parameter notice being delivered to this manager on the message thread.
     parameters->removeListener (this);
     initialScan.cancelPendingUpdate();
     currentPresetNotifier.cancelPendingUpdate();
     stopScanning();
-    scanner.removeChangeListener (this);
 }
 
 void PresetManager::stopScanning()

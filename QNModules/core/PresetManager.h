@@ -99,13 +99,21 @@ public:
     };
 
     //==============================================================================
-    /** Leading dots of the extension are removed (".preset" is stored as "preset"). The first
-        scan starts on the message thread right after construction, so that it sees the
-        finished object (and a subclass's validity test). */
+    /** Leading dots of the extension are removed (".preset" is stored as "preset").
+        Nothing runs yet: see start(). */
     PresetManager (ParameterList& parameterList, const juce::String& extension);
-    /** Subclasses that override isValidPresetFile call stopScanning() in their own
-        destructor, before their part of the object goes. */
+    /** Subclasses call stop() in their own destructor, before their part of the object goes. */
     ~PresetManager() override;
+
+    /** Starts hearing of parameter changes and queues the first scan (on the message
+        thread). Called once the most-derived object is complete (the constructor of a
+        final subclass, or the owner of a plain manager): a processor is built on a host
+        thread while the message thread, a thread of its own inside a plug-in on Linux,
+        would otherwise call a subclass that is still being built. Once only. */
+    void start();
+    /** The reverse of start(): no parameter notice, scan or queued call reaches the
+        manager after it returns. The most-derived destructor calls it first. */
+    void stop();
 
     //============================================================================== WorkspaceListener
     void workspaceChanged (int index) override;
@@ -210,6 +218,7 @@ private:
     /** Guards presetFiles against readers off the message thread, and currentPresetFile. */
     juce::CriticalSection stateLock;
     std::atomic<bool> scanning { false };
+    std::atomic<bool> started { false };
     juce::Array<juce::File> filesSavedDuringScan;
     AsyncCall initialScan { [this] { startScan(); } };
     AsyncCall currentPresetNotifier { [this] { callCurrentPresetChanged(); } };

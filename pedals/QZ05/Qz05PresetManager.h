@@ -4,8 +4,10 @@
 
 /** The enhancer plug-in's preset manager: the family's preset files and the pedal's older
     ".pst" presets (48 bytes, tags "50ZQ"/"50YQ": Lo Contour, Process). */
-class Qz05PresetManager : public SinglePedalPresetManager
+class Qz05PresetManager final : public SinglePedalPresetManager
 {
 public:
-    explicit Qz05PresetManager (QN::BaseAudioProcessor& owner) : SinglePedalPresetManager (owner, 5) {}
+    // Started only once complete, stopped before any part goes (see QN::PresetManager::start).
+    explicit Qz05PresetManager (QN::BaseAudioProcessor& owner) : SinglePedalPresetManager (owner, 5) { start(); }
+    ~Qz05PresetManager() override { stop(); }
 };

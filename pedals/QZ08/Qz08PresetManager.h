@@ -4,8 +4,10 @@
 
 /** The delay plug-in's preset manager: the family's preset files and the pedal's older
     ".pst" presets (64 bytes, tags "80ZQ"/"80YQ": Mode, Time 1, Time 2, Repeat, Mix, Sync). */
-class Qz08PresetManager : public SinglePedalPresetManager
+class Qz08PresetManager final : public SinglePedalPresetManager
 {
 public:
-    explicit Qz08PresetManager (QN::BaseAudioProcessor& owner) : SinglePedalPresetManager (owner, 8) {}
+    // Started only once complete, stopped before any part goes (see QN::PresetManager::start).
+    explicit Qz08PresetManager (QN::BaseAudioProcessor& owner) : SinglePedalPresetManager (owner, 8) { start(); }
+    ~Qz08PresetManager() override { stop(); }
 };

@@ -28,6 +28,7 @@ public:
         power->setGlobal();
         addParameter (gain = new Parameter ("gain", "Gain", "dB", juce::NormalisableRange<float> (-12.0f, 12.0f), 0.0f));
         presetManager = std::make_unique<PresetManager> (parameterList, "preset");
+        presetManager->start();
         addChunkSerializable (presetManager.get());
         addWorkspaceListener (presetManager.get());
     }

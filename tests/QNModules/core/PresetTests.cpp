@@ -78,6 +78,7 @@ protected:
     std::unique_ptr<PresetManager> makeManager (const juce::String& extension = "preset")
     {
         auto pm = std::make_unique<PresetManager> (params.list, extension);
+        pm->start();
         waitForScan (*pm);
         return pm;
     }
@@ -168,6 +169,7 @@ TEST_F (PresetTest, ExtensionLosesItsLeadingDots)
     for (auto ext : { "preset", ".preset", "..preset" })
     {
         PresetManager pm (params.list, ext);
+        pm.start();
         EXPECT_EQ (pm.presetExtension, "preset") << ext;
         pm.stopScanning();
     }
@@ -260,6 +262,7 @@ TEST_F (PresetTest, DestroyingDuringALongScanStopsTheScan)
         writePreset (user.getChildFile ("p" + juce::String (i) + ".preset"));
 
     auto pm = std::make_unique<PresetManager> (params.list, "preset");
+    pm->start();
     QT::pumpUntil ([&] { return pm->scanner.isThreadRunning(); }, 2000);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     pm.reset();
@@ -539,6 +542,7 @@ TEST_F (PresetTest, ChunkElementRoundTrip)
 
     TestParameters otherParams;
     PresetManager other (otherParams.list, "preset");
+    other.start();
     waitForScan (other);
     RecordingListener listener;
     other.addListener (&listener);

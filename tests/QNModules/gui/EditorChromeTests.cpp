@@ -107,6 +107,7 @@ protected:
     std::unique_ptr<PresetManager> makeManager()
     {
         auto pm = std::make_unique<PresetManager> (processor.parameterList, "preset");
+        pm->start();
         auto* raw = pm.get();
         EXPECT_TRUE (QT::pumpUntil ([raw] { return ! raw->isScanning(); }, 10000));
         QT::pumpMessages (10);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace QN
 {
@@ -42,7 +43,7 @@ namespace
             : deadline (juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs)),
               processLock (file.getFileName()) // the name alone: a path would be taken as the lock file itself
         {
-            if (! processMutex().try_lock_for (std::chrono::milliseconds (juce::jmax (0, timeoutMs))))
+            if (! lockThreads())
                 return;
             threadsHeld = true;
             const auto now = juce::Time::getMillisecondCounter();
@@ -61,9 +62,25 @@ namespace
         bool isHeld() const noexcept { return held; }
 
     private:
-        static std::timed_mutex& processMutex()
+        /** The bounded wait for the threads' lock is a series of tries: a timed mutex is
+            taken through pthread_mutex_clocklock, which ThreadSanitizer (GCC 12) does not
+            see, so every unlock of it looked unmatched there. A cache file is read or
+            written for a few milliseconds at most, so the short naps cost nothing. */
+        bool lockThreads() const
         {
-            static std::timed_mutex m;
+            for (;;)
+            {
+                if (processMutex().try_lock())
+                    return true;
+                if (juce::Time::getMillisecondCounter() >= deadline)
+                    return false;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+
+        static std::mutex& processMutex()
+        {
+            static std::mutex m;
             return m;
         }
 

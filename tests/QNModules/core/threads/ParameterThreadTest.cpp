@@ -2,8 +2,11 @@
 // swapped on one thread while others ask for its text; listeners that come and go and
 // state restores on host threads while JUCE's message thread (this program's main
 // thread) delivers the notices; a parameter destroyed on a host thread while its notice
-// is queued. Built with ThreadSanitizer: any data race or use of freed memory fails.
+// is queued; a processor with a preset manager built and destroyed on a host thread. Built
+// with ThreadSanitizer: any data race (a virtual call on an object still being built
+// included) or use of freed memory fails.
 #include "QNModules/core/BaseAudioProcessor.h"
+#include "QNModules/core/PresetManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +288,74 @@ TEST (ParameterThreads, EveryValueComesBackExactlyAfterARestoreRacingQueuedUpdat
     EXPECT_EQ (processor.power->getPlainValue(), 1.0f);
     EXPECT_EQ (processor.time->getPlainValue(), 7.5f);
     EXPECT_EQ (processor.level->getPlainValue(), 1.0f);
+}
+
+namespace
+{
+/** A product's preset manager: its own validity test, and a part that takes a while to
+    build (a real one reads folders), during which nothing may call in yet. */
+class SlowPresetManager final : public QN::PresetManager
+{
+public:
+    explicit SlowPresetManager (QN::ParameterList& list) : QN::PresetManager (list, "preset")
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        start();
+    }
+    ~SlowPresetManager() override { stop(); }
+
+    bool isValidPresetFile (const juce::File& file) override
+    {
+        validityTests.fetch_add (1);
+        return QN::PresetManager::isValidPresetFile (file);
+    }
+    void parameterValueChanged (Parameter* p, int kind) override
+    {
+        notices.fetch_add (1);
+        QN::PresetManager::parameterValueChanged (p, kind);
+    }
+
+    std::atomic<int> validityTests { 0 }, notices { 0 };
+};
+
+struct ProcessorWithPresets : public TinyProcessor
+{
+    ProcessorWithPresets()
+    {
+        // A start value set while building, as the products do: its notice is queued at once.
+        time->setPlainValue (3.0f, Parameter::restore);
+        addChunkSerializable (&presets);
+        addWorkspaceListener (&presets);
+    }
+    ~ProcessorWithPresets() override
+    {
+        removeWorkspaceListener (&presets);
+        chunkSerializables.removeAllInstancesOf (&presets);
+    }
+    SlowPresetManager presets { parameterList };
+};
+} // namespace
+
+TEST (ParameterThreads, APresetManagerBuiltOnAHostThreadIsCalledOnlyOnceComplete)
+{
+    // A plug-in is built and destroyed on a host thread while the message thread runs. The
+    // first scan and the parameter notices begin once the preset manager is complete, and
+    // end before it goes.
+    QN::Test::ScopedFolderRoots roots;
+    const auto factory = QN::getFactoryPresetsFolder();
+    ASSERT_TRUE (factory.createDirectory());
+    for (int i = 0; i < 3; ++i)
+        factory.getChildFile ("p" + juce::String (i) + ".preset").replaceWithText ("<preset/>");
+
+    int scanned = 0;
+    for (int round = 0; round < 10; ++round)
+    {
+        std::unique_ptr<ProcessorWithPresets> processor;
+        whileTheMessageThreadRuns ([&] { processor = std::make_unique<ProcessorWithPresets>(); });
+        ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! processor->presets.isScanning(); }, 10000));
+        scanned += processor->presets.validityTests.load() > 0 ? 1 : 0;
+        processor->level->setPlainValue ((float) round, Parameter::userEdit);
+        whileTheMessageThreadRuns ([&] { processor.reset(); });
+    }
+    EXPECT_EQ (scanned, 10);
 }

@@ -43,7 +43,9 @@ BaseAudioProcessor::BaseAudioProcessor (const BusesProperties& ioLayouts)
 {
     preparedSampleRate = getSampleRate(); // 0 until the host sets one
     addChunkSerializable (&parameterList);
-    parameterList.addListener (this);
+    // Not a listener of the list: the host hears of changes from the parameters themselves
+    // (Parameter::notifyChange), and a processor that the list called on the message
+    // thread could be half destroyed on a host thread at that moment.
 }
 
 BaseAudioProcessor::BaseAudioProcessor()
@@ -51,12 +53,10 @@ BaseAudioProcessor::BaseAudioProcessor()
 {
     preparedSampleRate = getSampleRate();
     addChunkSerializable (&parameterList);
-    parameterList.addListener (this);
 }
 
 BaseAudioProcessor::~BaseAudioProcessor()
 {
-    parameterList.removeListener (this);
     chunkSerializables.clear();
     workspaceListeners.clear();
 }
@@ -225,9 +225,9 @@ void BaseAudioProcessor::swapWorkspaces (int a, int b)
 //==============================================================================
 void BaseAudioProcessor::parameterValueChanged (Parameter*, int)
 {
-    // Nothing to do here: the host already heard of every change it did not make, on the
-    // thread that made it (Parameter::notifyChange). Reporting it again from the message
-    // thread would race the host's own state calls.
+    // Nothing to do: the host already heard of every change it did not make, on the thread
+    // that made it (Parameter::notifyChange). Reporting it again from the message thread
+    // would race the host's own state calls.
 }
 
 //==============================================================================

@@ -105,8 +105,9 @@ public:
     std::unique_ptr<juce::XmlElement> createStateXml();
 
     //============================================================================== Parameter::Listener
-    /** Message thread. The host is not told here: a parameter reports every change of a
-        kind other than hostEdit to the host synchronously, on the changing thread. */
+    /** Does nothing, and the processor is not registered with its parameter list: a
+        parameter reports every change of a kind other than hostEdit to the host itself,
+        synchronously on the changing thread (see Parameter::notifyChange). */
     void parameterValueChanged (Parameter* parameter, int changeKind) override;
 
     //============================================================================== members (read directly)

@@ -322,6 +322,17 @@ void Parameter::setNormalisedValue (float newNormalisedValue, int changeKind)
     storeCurrent (constrainNormalisedValue (newNormalisedValue), changeKind);
 }
 
+bool Parameter::replaceNormalisedValue (float expected, float desired, int changeKind)
+{
+    if (! std::isfinite (desired) || ! differs (desired, expected))
+        return false;
+    auto& slot = workspaceValues[(size_t) currentSlot()];
+    if (! slot.compare_exchange_strong (expected, desired, relaxed))
+        return false;
+    notifyChange (changeKind);
+    return true;
+}
+
 void Parameter::setPlainValue (float newPlainValue, int changeKind)
 {
     if (! std::isfinite (newPlainValue))

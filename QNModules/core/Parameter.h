@@ -133,6 +133,10 @@ public:
     float getDefaultPlainValue() const;
 
     void setNormalisedValue (float newNormalisedValue, int changeKind);
+    /** Stores `desired` (already constrained) only while the current value still is
+        `expected`, in one atomic step, and reports it; false when another thread changed
+        the value meanwhile (its value stays) or when nothing would change. */
+    bool replaceNormalisedValue (float expected, float desired, int changeKind);
     void setPlainValue (float newPlainValue, int changeKind);
     /** Stores a new default (plain, constrained); returns it normalised. No notification. */
     float setDefaultValue (float newPlainValue);

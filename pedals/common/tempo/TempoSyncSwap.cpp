@@ -44,12 +44,15 @@ void TempoSyncSwap::apply (QN::Parameter& time, bool synchronised) const
     time.setShape (std::move (shape));
     time.setDefaultValue (synchronised ? syncedDefault : freeDefault);
 
-    // Constrained (snapped while discrete) and stored only when it differs; the reaction runs.
+    // The position, constrained (snapped while discrete), and stored only when it differs
+    // and nobody else has set the knob since: a host restoring its state on another thread
+    // meanwhile keeps the value it restored. A stored change runs the reaction.
     const float before = time.getValue();
-    time.setNormalisedValue (position, QN::Parameter::restore);
+    if (time.replaceNormalisedValue (before, time.constrainNormalisedValue (position), QN::Parameter::restore))
+        return;
 
     // The knob's meaning changed even when its stored value did not (a knob at 0 is 0 in
     // both ranges): its reaction runs once more so the sound follows the new meaning.
-    if (time.getValue() == before && time.valueChanged)
+    if (time.valueChanged)
         time.valueChanged (&time);
 }

@@ -289,6 +289,55 @@ TEST (Parameter, SetRange)
     p->removeListener (&listener);
 }
 
+TEST (Parameter, SetShapeReplacesRangeSnappingAndTextsInOneStep)
+{
+    auto p = makeFloat (0, 10, 0.1f);
+    RecordingListener listener;
+    p->addListener (&listener);
+    p->setPlainValue (4.0f, Parameter::userEdit);
+    QN::Test::pumpMessages (20);
+    listener.kinds.clear();
+
+    Parameter::Shape notes;
+    notes.range = { 0.0f, 7.0f, 1.0f, 1.0f };
+    notes.discrete = true;
+    notes.valueToText = [] (float v) { return "note " + juce::String ((int) v); };
+    notes.textToValue = [] (const juce::String& t) { return t.getTrailingIntValue() * 1.0f; };
+    p->setShape (notes);
+
+    EXPECT_EQ (listener.stateChanges, 1) << "one notice for the whole swap";
+    EXPECT_TRUE (p->isDiscrete());
+    EXPECT_EQ (p->getNumSteps(), 8);
+    EXPECT_EQ (p->getPlainValue(), 4.0f) << "the plain value is kept";
+    EXPECT_EQ (p->getText (p->getValue(), 100), "note 4");
+    EXPECT_EQ (p->getRange().convertFrom0to1 (p->getValueForText ("note 6")), 6.0f);
+    QN::Test::pumpMessages (20);
+    ASSERT_EQ (listener.kinds.size(), 1u);
+    EXPECT_EQ (listener.kinds[0], Parameter::restore);
+
+    p->setShape ({ { 0.0f, 10.0f, 0.1f, 1.0f }, false, {}, {} });
+    EXPECT_FALSE (p->isDiscrete());
+    EXPECT_EQ (p->getText (p->getValue(), 100), "4.0");
+    p->removeListener (&listener);
+}
+
+TEST (Parameter, ReplaceStoresOnlyOverTheExpectedValue)
+{
+    auto p = makeFloat (0, 10, 0);
+    int calls = 0;
+    p->valueChanged = [&] (Parameter*) { ++calls; };
+    p->setNormalisedValue (0.3f, Parameter::restore);
+    calls = 0;
+
+    EXPECT_FALSE (p->replaceNormalisedValue (0.2f, 0.7f, Parameter::restore)) << "another value stands";
+    EXPECT_EQ (p->getValue(), 0.3f);
+    EXPECT_FALSE (p->replaceNormalisedValue (0.3f, 0.3f, Parameter::restore)) << "nothing to change";
+    EXPECT_EQ (calls, 0);
+    EXPECT_TRUE (p->replaceNormalisedValue (0.3f, 0.7f, Parameter::restore));
+    EXPECT_EQ (p->getValue(), 0.7f);
+    EXPECT_EQ (calls, 1);
+}
+
 TEST (Parameter, ChunkElementFormat)
 {
     Parameter p ("flt0", "Float", "", juce::NormalisableRange<float> (0, 10, 0), 5.0f);

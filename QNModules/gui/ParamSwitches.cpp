@@ -120,9 +120,11 @@ ParamMenu::ParamMenu (Parameter* p) : juce::ComboBox (p->getName (1024) + "_Menu
     preferencesChanged();
     addListener (this);
 
+    // Showing the parameter's value is not a choice: only a pick from the list
+    // notifies (see parameterValueChanged).
     const int id = idForCurrentValue();
     if (id != getSelectedId())
-        setSelectedId (id, juce::sendNotificationAsync);
+        setSelectedId (id, juce::dontSendNotification);
     setEnabled (! parameter->disabled);
     getProperties().set ("scalable", false);
 }
@@ -152,9 +154,11 @@ void ParamMenu::comboBoxChanged (juce::ComboBox*)
 
 void ParamMenu::parameterValueChanged (Parameter*, int)
 {
+    // Silently: an asynchronous notice would reach comboBoxChanged after a newer value
+    // (a host restoring state on its own thread) and write this older one back over it.
     const int id = idForCurrentValue();
     if (id != getSelectedId())
-        setSelectedId (id, juce::sendNotificationAsync);
+        setSelectedId (id, juce::dontSendNotification);
 }
 
 void ParamMenu::parameterStateChanged (Parameter*) { setEnabled (! parameter->disabled); }

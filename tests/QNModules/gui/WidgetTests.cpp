@@ -295,6 +295,15 @@ TEST_F (WidgetFixture, MenuMapsIdsToValues)
     // Nothing selected is not a choice: the minimum is not written.
     menu.setSelectedId (0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor.choice->getPlainValue(), 4.0f);
+
+    // A newer restore (a host thread restoring state) that lands after the menu showed
+    // an older one keeps its value: the menu never writes back what it was shown.
+    processor.choice->setPlainValue (3.0f, Parameter::restore);
+    menu.parameterValueChanged (processor.choice, Parameter::restore);
+    processor.choice->setPlainValue (1.0f, Parameter::restore);
+    pump();
+    EXPECT_FLOAT_EQ (processor.choice->getPlainValue(), 1.0f);
+    EXPECT_EQ (menu.getSelectedId(), 2);
 }
 
 TEST_F (WidgetFixture, RadioStripPicksByPositionAndCancelsDrags)

@@ -1,6 +1,7 @@
 #include "QNModules/core/Parameter.h"
 
 #include <cmath>
+#include <limits>
 
 namespace QN
 {
@@ -44,6 +45,17 @@ long long readLeadingInteger (const juce::String& text)
     return negative ? -value : value;
 }
 constexpr auto relaxed = std::memory_order_relaxed;
+
+/** The plain value of a state's `val` element; false when it is not a finite number that
+    a float can hold (converting a larger double to float is undefined). */
+bool readPlainValue (const juce::XmlElement& val, float& plain)
+{
+    const double value = val.getAllSubText().getDoubleValue();
+    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+        return false;
+    plain = (float) value;
+    return true;
+}
 } // namespace
 
 //==============================================================================
@@ -476,8 +488,8 @@ void Parameter::setState (const juce::XmlElement& element, bool chunkMode)
             auto* val = slot->getChildByName ("val");
             if (val == nullptr)
                 return;
-            const float plain = (float) val->getAllSubText().getDoubleValue();
-            if (! std::isfinite (plain))
+            float plain = 0.0f;
+            if (! readPlainValue (*val, plain))
                 return; // a NaN or infinity in a state never reaches the parameter
             if (i == currentWorkspace.load (relaxed))
                 setPlainValue (plain, restore);
@@ -490,8 +502,8 @@ void Parameter::setState (const juce::XmlElement& element, bool chunkMode)
     auto* val = element.getChildByName ("val");
     if (val == nullptr)
         return;
-    const float plain = (float) val->getAllSubText().getDoubleValue();
-    if (! std::isfinite (plain))
+    float plain = 0.0f;
+    if (! readPlainValue (*val, plain))
         return;
     setPlainValue (plain, restore);
 }

@@ -186,11 +186,6 @@ public:
                 if (! countNode() || ! skipPast (9, "]]>"))
                     return false;
             }
-            else if (startsWith (p, "<?"))
-            {
-                if (! skipPast (2, "?>"))
-                    return false;
-            }
             else if (p[1] == '/')
             {
                 // JUCE takes everything up to the next '>' as the end tag.
@@ -211,7 +206,10 @@ public:
             }
             else
             {
-                return false; // a declaration ("<!DOCTYPE", "<!ENTITY", ...) or a stray '<'
+                // A declaration ("<!DOCTYPE", "<!ENTITY", ...), a processing instruction
+                // (JUCE loops forever over one followed by text inside an element), or a
+                // stray '<'.
+                return false;
             }
         }
         return true;

@@ -1,15 +1,17 @@
 #pragma once
 // The one door through which XML from outside (host chunks, preset files, the family
-// settings file) reaches JUCE's parser. JUCE's XmlDocument recurses once per nesting
-// level and expands entities declared in a document type declaration without any
-// bound, so a small crafted file or chunk overflows the stack of the host; it steps
-// over the bytes of a multi-byte character without looking at them, so a character cut
-// short at the end of the text sends it past the end; and it rebuilds an attribute
-// value once per character reference in it, which turns a large value full of
-// references into minutes of work. The guard reads the text once, with no allocation
-// and no recursion, and lets through only the plain XML that our own writers produce:
-// valid UTF-8, no declarations, only the predefined and numeric character references,
-// nesting and node counts within fixed bounds.
+// settings file) reaches JUCE's parser, which cannot be trusted with it:
+//  - it recurses once per nesting level, and expands entities declared in a document
+//    type declaration without any bound: a small crafted file overflows the host's stack;
+//  - it steps over the bytes of a multi-byte character, and past an unterminated
+//    hexadecimal reference, without looking: it runs past the end of the text;
+//  - it loops forever over a processing instruction followed by text inside an element;
+//  - it rebuilds an attribute value once per character reference in it: a large value
+//    full of references takes minutes.
+// The guard reads the text once, with no allocation and no recursion, and lets through
+// only the plain XML that our own writers produce: valid UTF-8, no declarations, only
+// the predefined and numeric character references, nesting and node counts within
+// fixed bounds.
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -34,11 +36,12 @@ struct XmlGuard
 
     /** True when the text may be given to JUCE's parser: a prolog of white space,
         comments and processing instructions, then one root element made of start and end
-        tags, quoted attributes, text, comments, CDATA sections and processing
-        instructions, all valid UTF-8, with every '&' starting one of the five predefined entities or a
-        numeric character reference of a Unicode scalar value. Anything else is refused: a
-        document type or entity declaration (any "<!" that opens neither a comment nor a
-        CDATA section), another entity reference, '<' inside an attribute value, tags JUCE
+        tags, quoted attributes, text, comments and CDATA sections, all valid UTF-8, with
+        every '&' starting one of the five predefined entities or a numeric character
+        reference of a Unicode scalar value. Anything else is refused: a document type or
+        entity declaration (any "<!" that opens neither a comment nor a CDATA section),
+        another entity reference, a processing instruction inside the root (JUCE loops
+        forever when text follows one there), '<' inside an attribute value, tags JUCE
         would read differently, nesting deeper than maxDepth, more than maxNodes nodes.
         The whole root element must be there; what follows it is never read.
         With outerElementOnly, only the prolog and the root's start tag are checked (all

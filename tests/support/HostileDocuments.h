@@ -65,6 +65,8 @@ inline std::vector<HostileDocument> hostileDocuments (const std::string& root, c
     docs.push_back ({ "cut inside a multi-byte character", open + "<x>\xf0" });
     docs.push_back ({ "lead byte before the end tag", open + "<x>\xe0</x>" + close, true });
     docs.push_back ({ "cut before the root ends", open + "<x>1</x>" });
+    // JUCE's parser loops forever over this one (found by fuzzing).
+    docs.push_back ({ "processing instruction followed by text inside the root", open + "<x>1</x> <?p?>t" + close });
     return docs;
 }
 /** A host chunk as JUCE's copyXmlToBinary frames it: "VC2!", the text's length (32-bit

@@ -58,8 +58,9 @@ TEST (XmlGuard, AcceptedAndRefusedShapes)
         bool accepted;
     };
     const Case cases[] = {
-        { "comments, processing instructions and CDATA",
-          "<?xml version=\"1.0\"?>\n<!-- c --><?pi x?>\n<r a='1' b = \"2\"><!-- <!DOCTYPE --><![CDATA[<&>]]><?p?>t</r>\n", true },
+        { "comments, processing instructions before the root, CDATA",
+          "<?xml version=\"1.0\"?>\n<!-- c --><?pi x?>\n<r a='1' b = \"2\"><!-- <!DOCTYPE --><![CDATA[<&>]]>t<!-- -->u</r>\n", true },
+        { "processing instruction inside the root", "<r><a>x</a> <?p?>t</r>", false },
         { "predefined entities in any letter case, numeric references", "<r a=\"&AMP;&Lt;&#65;&#x10FFFF;\">&quot;&apos;&#x20AC;</r>", true },
         { "64 levels", "<r>" + nested (63) + "</r>", true },
         { "65 levels", "<r>" + nested (64) + "</r>", false },

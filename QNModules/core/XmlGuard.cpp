@@ -9,11 +9,12 @@ namespace
 {
 bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Names are plain ASCII: JUCE decides for other characters by Unicode class, and none of
-// our element or attribute names needs them.
+// Bytes of multi-byte characters count as name characters (a settings key may be any
+// element name). JUCE decides for those by Unicode class, so it may end a name sooner; it
+// then reports an error, carries on with the rest as text and nests no deeper than here.
 bool isNameStart (char c) noexcept
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (unsigned char) c >= 0x80;
 }
 
 bool isNameChar (char c) noexcept { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }

@@ -27,7 +27,7 @@ struct XmlGuard
 
     /** Most elements, attributes and text sections accepted in one document, so the parsed
         tree stays small whatever the size of the text. A board chunk with a full chain of
-        32 pedals has about 3,000. */
+        32 pedals has under 2,000. */
     static constexpr int maxNodes = 100000;
 
     /** Most bytes that JUCE may copy while it rebuilds attribute values around character

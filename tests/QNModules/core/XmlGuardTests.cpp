@@ -91,7 +91,7 @@ TEST (XmlGuard, AcceptedAndRefusedShapes)
         { "overlong UTF-8", "<r>\xc0\xaf</r>", false },
         { "UTF-8 surrogate", "<r>\xed\xa0\x80</r>", false },
         { "stray continuation byte", "<r>\x80</r>", false },
-        { "non-ASCII tag name", "<r\xc3\xa9/>", false },
+        { "non-ASCII names", "<r\xc3\xa9 \xc3\xa4=\"1\"><\xe2\x82\xac/></r\xc3\xa9>", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (XmlGuard::accepts (fromBytes (c.text)), c.accepted) << c.name;

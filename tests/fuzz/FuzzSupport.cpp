@@ -3,13 +3,13 @@
 #include "QNModules/QNWebServices/UpdateManager.h"
 #include "QNModules/QNWebServices/WebServiceConfig.h"
 #include "QNModules/core/ProductIdentity.h"
+#include "tests/support/ScratchHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unistd.h>
 
 namespace QN::Fuzz
 {
@@ -33,17 +33,9 @@ void setUpProcess()
     if (juceInitialiser != nullptr)
         return;
 
-    // The home is scratch before JUCE starts, so nothing lands in the real one.
-    char pattern[] = "/tmp/qn-fuzz-XXXXXX";
-    const char* dir = ::mkdtemp (pattern);
-    if (dir == nullptr)
+    const auto home = Test::makeScratchHome ("/tmp/qn-fuzz-XXXXXX");
+    if (home.empty())
         std::abort();
-    const std::string home (dir);
-    ::setenv ("HOME", home.c_str(), 1);
-    ::setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    ::setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-    ::setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
     scratch = juce::File (juce::String (home));
     std::atexit (removeScratch);
 
@@ -93,6 +85,28 @@ juce::File writeInput (const juce::String& name, const std::uint8_t* data, std::
         out.write (data, size);
     }
     return file;
+}
+
+void prepareAsHost (juce::AudioProcessor& processor)
+{
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor.setBusesLayout (stereo);
+    processor.setRateAndBufferSizeDetails (48000.0, 64);
+    processor.prepareToPlay (48000.0, 64);
+}
+
+void playOneBlock (juce::AudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (ch, i, 0.25f * (float) std::sin (0.1 * i + ch));
+    juce::MidiBuffer midi;
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    if (! processor.isSuspended())
+        processor.processBlock (buffer, midi);
 }
 
 void pumpMessagesSometimes()

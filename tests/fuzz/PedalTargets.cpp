@@ -18,38 +18,8 @@ namespace QN::Fuzz
 {
 namespace
 {
-/** The eight pedals as their own plug-ins, prepared as a host does; every input starts
-    from the state of a fresh pedal. */
-struct Pedal
-{
-    explicit Pedal (std::unique_ptr<PedalProcessor> p) : processor (std::move (p))
-    {
-        juce::AudioProcessor::BusesLayout stereo;
-        stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-        stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-        processor->setBusesLayout (stereo);
-        processor->setRateAndBufferSizeDetails (48000.0, 64);
-        processor->prepareToPlay (48000.0, 64);
-        processor->getStateInformation (fresh);
-    }
-
-    void restoreFresh() { processor->setStateInformation (fresh.getData(), (int) fresh.getSize()); }
-
-    void playOneBlock()
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 64; ++i)
-                buffer.setSample (ch, i, 0.25f * (float) std::sin (0.1 * i + ch));
-        juce::MidiBuffer midi;
-        const juce::ScopedLock sl (processor->getCallbackLock());
-        if (! processor->isSuspended())
-            processor->processBlock (buffer, midi);
-    }
-
-    std::unique_ptr<PedalProcessor> processor;
-    juce::MemoryBlock fresh;
-};
+/** The eight pedals as their own plug-ins. */
+using Pedal = Prepared<PedalProcessor>;
 
 std::vector<Pedal>& pedals()
 {
@@ -78,7 +48,7 @@ QN_FUZZ_TARGET (pedalChunk)
         pedal.processor->setStateInformation (data, (int) size);
         juce::MemoryBlock written;
         pedal.processor->getStateInformation (written);
-        pedal.playOneBlock();
+        playOneBlock (*pedal.processor);
     }
     pumpMessagesSometimes();
 }
@@ -112,7 +82,7 @@ QN_FUZZ_TARGET (legacyPedal)
             presets->isValidPresetFile (file);
             presets->loadPresetFile (file);
         }
-        pedal.playOneBlock();
+        playOneBlock (*pedal.processor);
     }
     pumpMessagesSometimes();
 }

@@ -30,9 +30,9 @@ for exe in "$build"/tests/fuzz/fuzz_*; do
         legacy_*) dict="" ;;
         *) dict=tests/fuzz/xml.dict ;;
     esac
-    mkdir -p "tests/fuzz/regressions/$name" "$logs/$name"
+    mkdir -p "tests/fuzz/regressions/$name" "$logs/$name" "$logs/tmp-$name"
     # New inputs go to a scratch folder (first); the seed corpus in the repo is only read.
-    ASAN_OPTIONS="detect_leaks=1" \
+    TMPDIR="$logs/tmp-$name" ASAN_OPTIONS="detect_leaks=1" \
     "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
         -print_final_stats=1 ${dict:+-dict="$dict"} \
         -artifact_prefix="tests/fuzz/regressions/$name/" \

@@ -33,7 +33,11 @@ void setUpProcess()
     if (juceInitialiser != nullptr)
         return;
 
-    const auto home = Test::makeScratchHome ("/tmp/qn-fuzz-XXXXXX");
+    // Under TMPDIR when set: scripts/fuzz.sh points it at a folder it removes, since a
+    // crashing or timed-out target ends without running its exit handlers.
+    const char* tmp = std::getenv ("TMPDIR");
+    const auto pattern = ((tmp != nullptr && *tmp != 0) ? std::string (tmp) : std::string ("/tmp")) + "/qn-fuzz-XXXXXX";
+    const auto home = Test::makeScratchHome (pattern.c_str());
     if (home.empty())
         std::abort();
     scratch = juce::File (juce::String (home));

@@ -1,5 +1,6 @@
 #include "QNModules/core/BaseAudioProcessor.h"
 #include "QNModules/core/ProductIdentity.h"
+#include "QNModules/core/XmlGuard.h"
 
 #include <cmath>
 
@@ -260,6 +261,9 @@ void BaseAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 namespace
 {
+// A board chunk with a full chain is some tens of kilobytes; presets allow the same.
+constexpr size_t maxChunkTextBytes = 16 * 1024 * 1024;
+
 /** Numbers that must never reach the processor: a workspace index outside the slots, and
     a `val` of the parameter list that is not a finite number (such a chunk
     changes nothing at all). */
@@ -302,12 +306,13 @@ bool BaseAudioProcessor::readState (juce::MemoryInputStream& stream)
         return false;
 
     const size_t textSize = juce::jmin ((size_t) n, size - 8);
+    if (textSize > maxChunkTextBytes)
+        return false;
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) textSize);
-    // JUCE's parser carries on over some errors (an unterminated value at the end of a
-    // truncated text); any reported error counts as a parse failure here.
-    juce::XmlDocument document (text);
-    auto root = document.getDocumentElement();
-    if (root == nullptr || document.getLastParseError().isNotEmpty())
+    // Outside bytes reach JUCE's parser only through the guard, which also counts any
+    // error the parser reports (it carries on over some) as a failure.
+    auto root = XmlGuard::parse (text);
+    if (root == nullptr)
         return false;
     // It also returns the elements read so far from a text cut inside a tag; a truncated
     // chunk must change nothing, so the text has to end with the root's end.

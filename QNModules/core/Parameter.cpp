@@ -1,6 +1,7 @@
 #include "QNModules/core/Parameter.h"
 
 #include <cmath>
+#include <limits>
 
 namespace QN
 {
@@ -59,6 +60,17 @@ bool onKnownMessageThread() noexcept
 {
     const auto id = knownMessageThread.load (relaxed);
     return id != nullptr && id == juce::Thread::getCurrentThreadId();
+}
+
+/** The plain value of a state's `val` element; false when it is not a finite number that
+    a float can hold (converting a larger double to float is undefined). */
+bool readPlainValue (const juce::XmlElement& val, float& plain)
+{
+    const double value = val.getAllSubText().getDoubleValue();
+    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+        return false;
+    plain = (float) value;
+    return true;
 }
 } // namespace
 
@@ -670,8 +682,8 @@ void Parameter::setState (const juce::XmlElement& element, bool chunkMode)
             auto* val = slot->getChildByName ("val");
             if (val == nullptr)
                 return;
-            const float plain = (float) val->getAllSubText().getDoubleValue();
-            if (! std::isfinite (plain))
+            float plain = 0.0f;
+            if (! readPlainValue (*val, plain))
                 return; // a NaN or infinity in a state never reaches the parameter
             if (i == currentWorkspace.load (relaxed))
                 setPlainValue (plain, restore);
@@ -687,8 +699,8 @@ void Parameter::setState (const juce::XmlElement& element, bool chunkMode)
     auto* val = element.getChildByName ("val");
     if (val == nullptr)
         return;
-    const float plain = (float) val->getAllSubText().getDoubleValue();
-    if (! std::isfinite (plain))
+    float plain = 0.0f;
+    if (! readPlainValue (*val, plain))
         return;
     setPlainValue (plain, restore);
 }

@@ -2,6 +2,7 @@
 #include "QNModules/core/PresetManager.h"
 #include "QNModules/core/PresetFileSystem.h"
 #include "QNModules/core/ProductIdentity.h"
+#include "QNModules/core/XmlGuard.h"
 
 #include <limits>
 
@@ -62,10 +63,9 @@ bool PresetManager::isValidPresetFile (const juce::File& file)
     if (! readTextPrefix (file, validityReadBytes, text))
         return false;
 
-    juce::XmlDocument document (text);
-    const auto root = document.getDocumentElement (true);
+    const auto root = XmlGuard::parse (text, true);
 
-    return root != nullptr && document.getLastParseError().isEmpty() && root->hasTagName ("preset") && isOwnProductId (root->getStringAttribute ("plugid"));
+    return root != nullptr && root->hasTagName ("preset") && isOwnProductId (root->getStringAttribute ("plugid"));
 }
 
 bool PresetManager::loadPresetFile (const juce::File& file)

@@ -1,4 +1,5 @@
 #include "QNModules/core/PresetFileSystem.h"
+#include "QNModules/core/XmlGuard.h"
 
 #include <sys/stat.h>
 
@@ -76,13 +77,7 @@ std::unique_ptr<juce::XmlElement> parseWholeXmlFile (const juce::File& file, juc
     if (! readTextPrefix (file, (size_t) maxBytes, text) || ! text.trimEnd().endsWithChar ('>'))
         return nullptr;
 
-    juce::XmlDocument document (text);
-    auto root = document.getDocumentElement();
-
-    if (root == nullptr || document.getLastParseError().isNotEmpty())
-        return nullptr;
-
-    return root;
+    return XmlGuard::parse (text);
 }
 } // namespace QN
 

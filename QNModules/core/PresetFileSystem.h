@@ -23,8 +23,8 @@ bool readTextPrefix (const juce::File& file, size_t maxBytes, juce::String& text
 namespace QN
 {
 /** Parses a whole XML file of at most maxBytes; null when it is missing, too large, not a
-    regular file, or not well-formed (the framework's parser accepts a document cut off
-    inside its root's start tag, which a saved file never is). */
+    regular file, refused by the XML guard, or not well-formed (the framework's parser
+    accepts a document cut off inside its root's start tag, which a saved file never is). */
 std::unique_ptr<juce::XmlElement> parseWholeXmlFile (const juce::File& file, juce::int64 maxBytes);
 } // namespace QN
 

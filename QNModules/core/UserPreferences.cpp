@@ -13,6 +13,9 @@ namespace
 // A settings file is a few hundred bytes; anything far larger is not ours and is not
 // worth reading into memory on the thread that builds a plug-in.
 constexpr juce::int64 maxSettingsFileSize = 4 * 1024 * 1024;
+// The family uses about a dozen keys. Storing a key searches the ones before it, so a
+// file with many thousands would stall every product at start-up.
+constexpr int maxSettingsKeys = 256;
 
 constexpr int saveDelayMs = 3000;
 
@@ -239,7 +242,8 @@ bool UserPreferences::parseSettingsXml (const juce::XmlElement& root, juce::Stri
     const auto bundid = root.getStringAttribute ("bundid").trim();
 
     if (! isDecimalText (bundid) || bundid.length() > 20
-        || static_cast<std::uint64_t> (bundid.getLargeIntValue()) != getFamilyId())
+        || static_cast<std::uint64_t> (bundid.getLargeIntValue()) != getFamilyId()
+        || root.getNumChildElements() > maxSettingsKeys)
         return false;
 
     for (auto* child : root.getChildIterator())

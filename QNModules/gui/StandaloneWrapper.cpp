@@ -1,4 +1,5 @@
 #include "QNModules/gui/StandaloneWrapper.h"
+#include "QNModules/core/XmlGuard.h"
 
 namespace QN
 {
@@ -111,7 +112,8 @@ void StandaloneWrapper::reloadAudioDeviceState (bool enableAudioInput, const juc
     std::unique_ptr<juce::XmlElement> savedState;
     if (settings != nullptr)
     {
-        savedState = settings->getXmlValue ("audioSetup");
+        // Text from the settings file, so it goes through the guard like the file did.
+        savedState = XmlGuard::parse (settings->getValue ("audioSetup"));
         shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
     }
     const int inputs = enableAudioInput ? getNumInputChannels() : 0;

@@ -3,6 +3,7 @@
 // sample rates and block sizes, the output guard, channel layouts, the state round trip,
 // and unreadable state chunks fed through the real VST3 and VST2 entry points.
 #include "QNModules/core/ProductIdentity.h"
+#include "tests/support/HostileDocuments.h"
 #include "tests/support/TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -560,6 +561,13 @@ TEST_P (HostedPlugin, UnreadableChunksChangeNothing)
         const auto to = text.indexOf (from, "</val>");
         ASSERT_GT (from, 0);
         bad.push_back ({ "NaN value", chunkFromText (text.replaceSection (from + 5, to - from - 5, "nan")) });
+    }
+    {
+        // The documents that ended the host inside JUCE's XML parser: an entity that expands
+        // without end (in an attribute and in text), and 200,000 nested elements.
+        const auto docs = QN::Test::hostileDocuments ("chunk", "plugid=\"" + ownId.toStdString() + "\"");
+        for (size_t i = 0; i < 3; ++i)
+            bad.push_back ({ docs[i].name, QN::Test::frameChunk (docs[i].bytes) });
     }
     {
         juce::MemoryBlock random (64);

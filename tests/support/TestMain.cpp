@@ -4,6 +4,7 @@
 // and the product folders redirected under the scratch folder. With a display (Xvfb), an
 // X error handler that logs and carries on: without one, Xlib's default handler ends the
 // program on the first error (a BadAtom when no window manager runs).
+#include "tests/support/ScratchHome.h"
 #include "tests/support/TestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -101,16 +102,9 @@ ScopedFolderRoots::~ScopedFolderRoots()
 
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/qn-test-home-XXXXXX";
-    const char* dir = ::mkdtemp (pattern);
-    if (dir == nullptr)
+    const auto home = QN::Test::makeScratchHome ("/tmp/qn-test-home-XXXXXX");
+    if (home.empty())
         return 2;
-    const std::string home (dir);
-    ::setenv ("HOME", home.c_str(), 1);
-    ::setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    ::setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-    ::setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
     QN::Test::scratch = juce::File (juce::String (home));
 
     if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)

@@ -141,7 +141,10 @@ bool readWholeLegacyFile (const LegacyPedalLayout& layout, const juce::File& fil
                 + " bytes; a preset of this pedal has " + juce::String (layout.length) + ".";
         return false;
     }
-    if (! file.loadFileAsData (data) || data.getSize() != (size_t) layout.length)
+    // Read no more than one byte beyond the length, whatever the file has become since
+    // its size was taken.
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || in.readIntoMemoryBlock (data, layout.length + 1) != (size_t) layout.length)
     {
         error = "The preset file \"" + file.getFileName() + "\" could not be read.";
         return false;

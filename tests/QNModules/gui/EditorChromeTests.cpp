@@ -587,6 +587,10 @@ TEST_F (ChromeTest, StandaloneWindowPositionAndMuteNotice)
     EXPECT_EQ (settings.getIntValue ("windowY"), 45);
     EXPECT_FALSE (settings.getBoolValue ("shouldMuteInput", true));
     settings.setValue ("filterState", "not base64 !!");
+    // The device setup is XML text from the settings file: a document whose entity expands
+    // without end is refused (the default setup is used) instead of ending the process.
+    settings.setValue ("audioSetup", "<?xml version=\"1.0\"?><!DOCTYPE DEVICESETUP [<!ENTITY a \"&xa;\">]>"
+                                     "<DEVICESETUP deviceType=\"&a;\"/>");
     {
         StandaloneWindow window ("Test", juce::Colours::black, &settings, false);
         EXPECT_EQ (window.getPosition(), juce::Point<int> (123, 45));

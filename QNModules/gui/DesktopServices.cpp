@@ -1,4 +1,5 @@
 #include "QNModules/gui/DesktopServices.h"
+#include "QNModules/core/MessageBoxes.h"
 
 #include <cstring>
 
@@ -64,14 +65,14 @@ bool SystemDesktopServices::askOkCancel (juce::MessageBoxIconType icon, const ju
 {
     auto options = juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (message)
                        .withButton (okText).withButton (cancelText);
-    return juce::NativeMessageBox::show (options) == 0;
+    return showModalMessageBox (options) == 0;
 }
 
 void SystemDesktopServices::showMessage (juce::MessageBoxIconType icon, const juce::String& title,
                                          const juce::String& message)
 {
-    juce::NativeMessageBox::show (juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (message)
-                                 .withButton ("OK"));
+    showModalMessageBox (juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (message)
+                             .withButton ("OK"));
 }
 
 std::optional<juce::File> SystemDesktopServices::chooseFileToSave (const juce::String& title, const juce::File& start,

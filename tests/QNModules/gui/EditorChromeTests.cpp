@@ -275,8 +275,11 @@ TEST_F (ChromeTest, CheckTaskRunsOnItsThreadAndReportsAFailure)
         EXPECT_FALSE (task.getResult().has_value());
     }
     UpdateManager::setDefaultConfigForTesting (std::nullopt);
-    ASSERT_EQ (boxes.getWarnings().size(), 1u);
-    EXPECT_TRUE (boxes.getWarnings()[0].message.startsWith ("Failed to check for updates\n"));
+    // Told in a modal box (launch() returns once it is closed), titled with the product.
+    EXPECT_TRUE (boxes.getWarnings().empty());
+    ASSERT_EQ (desktop.messages.size(), 1);
+    EXPECT_TRUE (desktop.messages[0].startsWith (getProductName() + "|Failed to check for updates\nCouldn't connect to server"))
+        << desktop.messages[0];
 }
 
 TEST_F (ChromeTest, CheckTaskOutcomes)
@@ -355,8 +358,8 @@ TEST_F (ChromeTest, ClosingTheEditorDeletesItsDialogsAndLeavesARunningCheckSafe)
     raw->launchUpdateCheck();
     EXPECT_EQ (safe, nullptr); // gone while the check ran
     UpdateManager::setDefaultConfigForTesting (std::nullopt);
-    ASSERT_EQ (boxes.getWarnings().size(), 1u);
-    EXPECT_TRUE (boxes.getWarnings()[0].message.startsWith ("Failed to check for updates"));
+    ASSERT_EQ (desktop.messages.size(), 1);
+    EXPECT_TRUE (desktop.messages[0].startsWith (getProductName() + "|Failed to check for updates"));
 }
 
 //============================================================================== preset box and toolbar

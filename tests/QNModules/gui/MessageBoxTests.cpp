@@ -4,7 +4,9 @@
 // against the button that was pressed. Fakes of the boxes cannot see how the framework
 // numbers the buttons on this platform; this can.
 #include "QNModules/core/MessageBoxes.h"
+#include "QNModules/core/ProductIdentity.h"
 #include "QNModules/gui/DesktopServices.h"
+#include "QNModules/gui/TaskThread.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -210,4 +212,26 @@ TEST_F (MessageBoxTest, EveryButtonAndEscapeGiveTheirOwnAnswer)
         // Escape cancels: the last button's answer.
         EXPECT_EQ (answer (c.ask, -1, c.buttons), last) << c.box << ": Escape";
     }
+}
+
+TEST_F (MessageBoxTest, UpdateCheckFailureHoldsTheCheckUntilItsBoxIsClosed)
+{
+    QN::WebServiceConfig config;
+    config.endpoint = juce::URL ("http://127.0.0.1:9/licenses/"); // nothing listens there
+    config.publisherFolder = QT::scratchHome().getChildFile ("pub");
+    config.cacheFolder = config.publisherFolder.getChildFile ("Cache");
+    config.connectionTimeoutMs = 2000;
+    QN::UpdateManager::setDefaultConfigForTesting (config);
+    {
+        QN::CheckUpdateTask task ("Checking for updates...", nullptr, QN::UpdateChannel::release);
+        Answerer answerer (input, 0);
+        task.launch();
+        // launch() came back only after the failure box had been shown and closed.
+        EXPECT_TRUE (answerer.answered) << "launch() returned before the failure box was closed";
+        EXPECT_EQ (answerer.title, QN::getProductName());
+        EXPECT_EQ (answerer.buttons, juce::StringArray { "OK" });
+    }
+    QN::UpdateManager::setDefaultConfigForTesting (std::nullopt);
+    if (auto* left = findModalBox())
+        left->exitModalState (0);
 }

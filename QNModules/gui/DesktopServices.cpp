@@ -1,7 +1,14 @@
 #include "QNModules/gui/DesktopServices.h"
 #include "QNModules/core/MessageBoxes.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace QN
 {
@@ -36,9 +43,60 @@ bool isSafeManualFile (const juce::File& file)
 
 bool SystemDesktopServices::launchOpener (const juce::String& target)
 {
-    // Passed as its own argument: no shell, so no quoting of the path can go wrong.
-    juce::ChildProcess process;
-    return process.start (juce::StringArray { "xdg-open", target }, 0);
+    // Passed as its own argument: no shell, so no quoting of the path can go wrong. The
+    // opener runs as a grandchild: the child in between ends at once and is reaped here, so
+    // the host is left with no zombie, and the opener itself belongs to init. Everything the
+    // two forked processes need is made before forking.
+    const std::string program ("xdg-open"), argument (target.toStdString());
+    char* const argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
+
+    // Tells whether the opener started: closed by its exec, or given exec's error.
+    int started[2];
+    if (::pipe2 (started, O_CLOEXEC) != 0)
+        return false;
+    const int devNull = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::fork() == 0)
+        {
+            if (devNull >= 0)
+                for (int fd = 0; fd <= 2; ++fd)
+                    ::dup2 (devNull, fd);
+            ::setsid(); // out of the host's session: the host's terminal signals are not its own
+            ::execvp (argv[0], argv);
+            const int error = errno;
+            [[maybe_unused]] const auto written = ::write (started[1], &error, sizeof (error));
+            ::_exit (127);
+        }
+        ::_exit (0);
+    }
+
+    ::close (started[1]);
+    if (devNull >= 0)
+        ::close (devNull);
+    if (child < 0)
+    {
+        ::close (started[0]);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+
+    // Nothing to read once exec went through; a bounded wait, since another thread of the
+    // host may have forked meanwhile and hold the writing end for a while.
+    int error = 0;
+    ssize_t got = -1;
+    pollfd readable { started[0], POLLIN, 0 };
+    if (::poll (&readable, 1, 5000) > 0)
+        while ((got = ::read (started[0], &error, sizeof (error))) < 0 && errno == EINTR)
+        {
+        }
+    ::close (started[0]);
+    return got <= 0;
 }
 
 bool SystemDesktopServices::openUrl (const juce::URL& url)

@@ -9,62 +9,19 @@
 #include "QNModules/gui/TaskThread.h"
 #include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
+#include "XInput.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 
 namespace QT = QN::Test;
 
+using QN::GuiTest::XInput;
+
 namespace
 {
-/** Input through the X server's test extension, as a mouse and keyboard would give it. */
-class XInput
-{
-public:
-    XInput() : display (XOpenDisplay (nullptr)) {}
-    ~XInput()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    bool isAvailable() const
-    {
-        int event = 0, error = 0, major = 0, minor = 0;
-        return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
-    }
-
-    void moveTo (juce::Point<int> screen)
-    {
-        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
-        XFlush (display);
-    }
-
-    void click (juce::Point<int> screen)
-    {
-        moveTo (screen);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
-    }
-
-    void pressEscape()
-    {
-        const auto code = XKeysymToKeycode (display, XK_Escape);
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XFlush (display);
-    }
-
-private:
-    Display* display;
-};
-
 /** The modal alert window on the desktop, or null. */
 juce::AlertWindow* findModalBox()
 {
@@ -124,20 +81,32 @@ private:
                 buttons.add (button->getButtonText());
             shownAt = ticks;
         }
-        if (ticks - shownAt < 200)
-            return; // laid out, painted and given the focus first
-        if (press < 0)
+        // Laid out, painted and given the focus first; then the pointer moves there, and
+        // only a moment later (once the program has seen the move) the press follows.
+        const int since = ticks - shownAt;
+        if (since == 200)
         {
-            // The key goes where the X focus is: the pointer over the box gives it the box.
-            input.moveTo (box->getScreenBounds().getCentre());
-            box->toFront (true);
+            auto* button = press >= 0 ? buttonsOf (*box)[press] : nullptr;
+            // A key goes where the X focus is: the pointer over the box gives it the box.
+            input.moveTo ((button != nullptr ? button->getScreenBounds() : box->getScreenBounds()).getCentre());
+            if (press < 0)
+                box->toFront (true);
+        }
+        else if (since == 300)
+        {
+            if (press >= 0)
+            {
+                input.pressButton (true);
+                return;
+            }
             input.pressEscape();
+            stop (false);
         }
-        else if (auto* button = buttonsOf (*box)[press])
+        else if (since == 340)
         {
-            input.click (button->getScreenBounds().getCentre());
+            input.pressButton (false); // a button acts when it is let go
+            stop (false);
         }
-        stop (false);
     }
 
     void stop (bool failed)

@@ -626,6 +626,23 @@ TEST_F (ChromeTest, SystemReportFormatAndFile)
     EXPECT_NE ((juce::uint8) bytes[0], 0xEF); // no byte-order mark
     EXPECT_FALSE (written.replace ("\r\n", "").containsChar ('\n'));
     EXPECT_FALSE (AboutContent::writeReportFile (roots.getRoot(), report));
+
+    // The save chooser starts on the desktop; without a desktop folder in the home folder,
+    // never in whatever folder the host runs in.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto desktopFolder = home.getChildFile ("Desktop");
+    desktopFolder.deleteRecursively();
+    AboutContent content (AboutInfo { {}, {}, {}, &processor });
+    for (const auto& expectedFolder : { home, desktopFolder })
+    {
+        desktop.choosers.clear();
+        AboutContent::saveSystemReport (&content); // the chooser is cancelled
+        EXPECT_EQ (desktop.choosers, juce::StringArray { "Save System Report As...|"
+                                                         + expectedFolder.getChildFile ("SystemReport.txt").getFullPathName()
+                                                         + "|*.txt|warn" });
+        desktopFolder.createDirectory();
+    }
+    desktopFolder.deleteRecursively();
 }
 
 //============================================================================== standalone

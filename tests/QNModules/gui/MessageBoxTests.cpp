@@ -6,6 +6,7 @@
 #include "QNModules/core/MessageBoxes.h"
 #include "QNModules/core/ProductIdentity.h"
 #include "QNModules/gui/DesktopServices.h"
+#include "QNModules/gui/LookAndFeels.h"
 #include "QNModules/gui/TaskThread.h"
 #include "tests/support/TestSupport.h"
 
@@ -173,13 +174,25 @@ TEST_F (MessageBoxTest, EveryButtonAndEscapeGiveTheirOwnAnswer)
           [&] { services.showMessage (juce::MessageBoxIconType::InfoIcon, "Up-to-date", "You currently have the latest version installed");
                 return 0; } },
     };
-    for (const auto& c : cases)
+    // Without an editor, and with one open (its look-and-feel is then the desktop's default,
+    // which asks for the platform's own boxes).
+    for (bool editorOpen : { false, true })
     {
-        const int last = c.buttons.size() - 1;
-        for (int press = 0; press <= last; ++press)
-            EXPECT_EQ (answer (c.ask, press, c.buttons), press) << c.box << ": pressed " << c.buttons[press];
-        // Escape cancels: the last button's answer.
-        EXPECT_EQ (answer (c.ask, -1, c.buttons), last) << c.box << ": Escape";
+        std::unique_ptr<juce::SharedResourcePointer<QN::QNLookAndFeel>> editorLook;
+        if (editorOpen)
+        {
+            editorLook = std::make_unique<juce::SharedResourcePointer<QN::QNLookAndFeel>>();
+            juce::Desktop::getInstance().setDefaultLookAndFeel (&editorLook->get());
+        }
+        for (const auto& c : cases)
+        {
+            const int last = c.buttons.size() - 1;
+            for (int press = 0; press <= last; ++press)
+                EXPECT_EQ (answer (c.ask, press, c.buttons), press) << c.box << ": pressed " << c.buttons[press]
+                                                                     << (editorOpen ? " (editor open)" : "");
+            // Escape cancels: the last button's answer.
+            EXPECT_EQ (answer (c.ask, -1, c.buttons), last) << c.box << ": Escape" << (editorOpen ? " (editor open)" : "");
+        }
     }
 }
 

@@ -59,7 +59,8 @@ bool SystemDesktopServices::launchOpener (const juce::String& target)
     const pid_t child = ::fork();
     if (child == 0)
     {
-        if (::fork() == 0)
+        const pid_t opener = ::fork();
+        if (opener == 0)
         {
             if (devNull >= 0)
                 for (int fd = 0; fd <= 2; ++fd)
@@ -70,7 +71,7 @@ bool SystemDesktopServices::launchOpener (const juce::String& target)
             [[maybe_unused]] const auto written = ::write (started[1], &error, sizeof (error));
             ::_exit (127);
         }
-        ::_exit (0);
+        ::_exit (opener < 0 ? 1 : 0);
     }
 
     ::close (started[1]);
@@ -82,9 +83,12 @@ bool SystemDesktopServices::launchOpener (const juce::String& target)
         return false;
     }
     int status = 0;
-    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    pid_t reaped = -1;
+    while ((reaped = ::waitpid (child, &status, 0)) < 0 && errno == EINTR)
     {
     }
+    // (A host that ignores SIGCHLD has it reaped already: then only the pipe tells.)
+    const bool forked = reaped != child || (WIFEXITED (status) && WEXITSTATUS (status) == 0);
 
     // Nothing to read once exec went through; a bounded wait, since another thread of the
     // host may have forked meanwhile and hold the writing end for a while.
@@ -96,7 +100,7 @@ bool SystemDesktopServices::launchOpener (const juce::String& target)
         {
         }
     ::close (started[0]);
-    return got <= 0;
+    return forked && got <= 0;
 }
 
 bool SystemDesktopServices::openUrl (const juce::URL& url)

@@ -52,9 +52,9 @@ void UpdateManager::checkForUpdates (UpdateChannel channel, bool force, CheckCal
                    });
 }
 
-UpdateManager::CheckResult UpdateManager::performCheck (UpdateChannel channel, bool force)
+UpdateManager::CheckResult UpdateManager::performCheck (UpdateChannel channel, bool force, RequestCanceller* caller)
 {
-    auto fetched = fetchUpdateInfo (channel, force);
+    auto fetched = fetchUpdateInfo (channel, force, caller);
     if (! fetched)
         return makeUnexpected (fetched.error());
 
@@ -84,7 +84,7 @@ std::optional<UpdateInfo> UpdateManager::getUpdateInfo() const
 }
 
 //============================================================================== fetching
-WebResult<UpdateInfo> UpdateManager::fetchUpdateInfo (UpdateChannel channel, bool force)
+WebResult<UpdateInfo> UpdateManager::fetchUpdateInfo (UpdateChannel channel, bool force, RequestCanceller* caller)
 {
     const auto file = getCacheFile();
 
@@ -109,7 +109,7 @@ WebResult<UpdateInfo> UpdateManager::fetchUpdateInfo (UpdateChannel channel, boo
         }
     }
 
-    auto envelope = sendUpdateRequest (channel);
+    auto envelope = sendUpdateRequest (channel, caller);
     if (! envelope)
         return makeUnexpected (envelope.error());
 
@@ -131,7 +131,7 @@ WebResult<UpdateInfo> UpdateManager::fetchUpdateInfo (UpdateChannel channel, boo
     return answer->info;
 }
 
-WebResult<SignedData> UpdateManager::sendUpdateRequest (UpdateChannel channel)
+WebResult<SignedData> UpdateManager::sendUpdateRequest (UpdateChannel channel, RequestCanceller* caller)
 {
     WebRequest request (config, "get_upd", config.productNumber);
     request.addField ("cat", config.formatCode, true);
@@ -142,7 +142,7 @@ WebResult<SignedData> UpdateManager::sendUpdateRequest (UpdateChannel channel)
     request.addField ("build", config.build, true);
     request.addField ("date", juce::String (nowMillis() / 1000), true);
     request.addIntField ("chan", (juce::int32) channel, false);
-    return request.send (&canceller);
+    return request.send (&canceller, caller);
 }
 
 std::optional<UpdateAnswer> UpdateManager::readUpdateInfo (const SignedData& envelope) const

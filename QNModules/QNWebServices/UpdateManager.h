@@ -36,8 +36,9 @@ public:
     void checkForUpdates (UpdateChannel channel, bool force, CheckCallback done);
 
     /** Runs one check on the calling thread (the worker, or a task thread). On success the
-        record becomes the last result and listeners are told; a failure changes nothing. */
-    CheckResult performCheck (UpdateChannel channel, bool force);
+        record becomes the last result and listeners are told; a failure changes nothing.
+        `caller` (when given) lets the one who waits abort the request in flight. */
+    CheckResult performCheck (UpdateChannel channel, bool force, RequestCanceller* caller = nullptr);
 
     /** Replaces (or clears) the last result, then sends the change message. */
     void storeResult (std::optional<UpdateInfo> info);
@@ -48,9 +49,9 @@ public:
     //============================================================================== the steps of a check
     /** Serves a fresh cached answer for the channel, otherwise asks the web service and
         caches its answer. force skips the cache read (the answer is still written). */
-    WebResult<UpdateInfo> fetchUpdateInfo (UpdateChannel channel, bool force);
+    WebResult<UpdateInfo> fetchUpdateInfo (UpdateChannel channel, bool force, RequestCanceller* caller = nullptr);
     /** Builds and sends the update request; the answer is verified before it is returned. */
-    WebResult<SignedData> sendUpdateRequest (UpdateChannel channel);
+    WebResult<SignedData> sendUpdateRequest (UpdateChannel channel, RequestCanceller* caller = nullptr);
     /** Verifies and parses an envelope (fresh or cached); empty when either fails. */
     std::optional<UpdateAnswer> readUpdateInfo (const SignedData& envelope) const;
     bool verifySignedData (const SignedData& envelope) const;

@@ -90,6 +90,7 @@ namespace
         bool attached = false;
 
         bool attach() { return attached = (canceller == nullptr || canceller->attach (stream)); }
+        bool isCancelled() const { return canceller != nullptr && canceller->isCancelled(); }
         ~AttachedStream()
         {
             if (attached && canceller != nullptr)
@@ -98,15 +99,15 @@ namespace
     };
 } // namespace
 
-WebResult<SignedData> WebRequest::send (RequestCanceller* canceller)
+WebResult<SignedData> WebRequest::send (RequestCanceller* canceller, RequestCanceller* alsoCancelledBy)
 {
     addField ("hash", saltedHash(), false);
 
     juce::WebInputStream stream (url, true); // parameters form-encoded in the POST body
     stream.withConnectionTimeout (config.connectionTimeoutMs).withNumRedirectsToFollow (config.maxRedirects);
 
-    AttachedStream guard { canceller, stream };
-    if (! guard.attach() || ! stream.connect (nullptr) || stream.isError())
+    AttachedStream guard { canceller, stream }, secondGuard { alsoCancelledBy, stream };
+    if (! guard.attach() || ! secondGuard.attach() || ! stream.connect (nullptr) || stream.isError())
         return makeError (ErrorCode::couldNotConnect, ErrorText::couldNotConnect);
 
     const int status = stream.getStatusCode();
@@ -124,7 +125,7 @@ WebResult<SignedData> WebRequest::send (RequestCanceller* canceller)
         body.write (buffer, (size_t) n);
     }
 
-    if (canceller != nullptr && canceller->isCancelled())
+    if (guard.isCancelled() || secondGuard.isCancelled())
         return makeError (ErrorCode::couldNotConnect, ErrorText::couldNotConnect);
     if (body.getDataSize() > (size_t) limit)
         return makeError (ErrorCode::badResponse, ErrorText::parseResponseFailed);

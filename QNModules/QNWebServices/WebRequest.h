@@ -51,8 +51,9 @@ public:
     std::string saltedHash() const;
 
     /** Adds `hash` last, POSTs the form and checks the answer (hash, then signature).
-        Sends once: a request object is not reused. */
-    WebResult<SignedData> send (RequestCanceller* canceller = nullptr);
+        Sends once: a request object is not reused. Either canceller (when given) aborts it:
+        the owner's going away, or the one who waits for this request giving up. */
+    WebResult<SignedData> send (RequestCanceller* canceller = nullptr, RequestCanceller* alsoCancelledBy = nullptr);
 
     const juce::URL& getUrl() const noexcept { return url; }
     const HashedFields& getHashedFields() const noexcept { return hashedFields; }

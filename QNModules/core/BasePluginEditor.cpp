@@ -169,7 +169,7 @@ void BasePluginEditor::filesDropped (const juce::StringArray& files, int, int)
 {
     if (presetManager == nullptr || files.isEmpty())
         return;
-    if (! presetManager->loadPresetFile (juce::File (files[0])))
+    if (! presetManager->loadDroppedPresetFile (juce::File (files[0])))
         showWarningMessage ("Failed to load preset");
     setDropHighlight (false);
 }

@@ -21,7 +21,6 @@ public:
     int askQuestion (const juce::String& title, const juce::String& message,
                      const juce::StringArray& buttons) override
     {
-       #if JUCE_MODAL_LOOPS_PERMITTED
         auto options = juce::MessageBoxOptions()
                            .withIconType (juce::MessageBoxIconType::WarningIcon)
                            .withTitle (title)
@@ -30,17 +29,39 @@ public:
         for (auto& b : buttons)
             options = options.withButton (b);
 
-        return juce::NativeMessageBox::show (options);
-       #else
-        juce::ignoreUnused (title, message, buttons);
-        return -1;
-       #endif
+        return showModalMessageBox (options);
     }
 };
 
 NativeMessageBoxPresenter nativePresenter;
 std::atomic<MessageBoxPresenter*> currentPresenter { nullptr };
 } // namespace
+
+int buttonIndexOfNativeAnswer (int numButtons, int nativeAnswer)
+{
+    const int last = juce::jmax (0, numButtons - 1);
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework's alert window answers 1, 2, ... for the buttons before the last one and
+    // 0 for the last (which Escape presses too).
+    if (numButtons <= 1)
+        return 0;
+    return nativeAnswer >= 1 && nativeAnswer <= last ? nativeAnswer - 1 : last;
+   #else
+    return nativeAnswer >= 0 && nativeAnswer <= last ? nativeAnswer : last;
+   #endif
+}
+
+int showModalMessageBox (const juce::MessageBoxOptions& options)
+{
+    const int numButtons = options.getNumButtons();
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    return buttonIndexOfNativeAnswer (numButtons, juce::NativeMessageBox::show (options));
+   #else
+    // Without a modal loop nobody can answer: the box counts as cancelled.
+    juce::NativeMessageBox::showAsync (options, nullptr);
+    return juce::jmax (0, numButtons - 1);
+   #endif
+}
 
 MessageBoxPresenter& getMessageBoxPresenter()
 {

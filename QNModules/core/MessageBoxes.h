@@ -2,7 +2,7 @@
 // The system's message boxes: asynchronous warnings titled with the product name
 // and the one modal question of the preset manager. They go through a replaceable
 // presenter so that tests (and headless runs) can observe what would be shown.
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <string>
 
@@ -18,7 +18,7 @@ public:
     virtual void showWarningAsync (const juce::String& title, const juce::String& message) = 0;
 
     /** Warning icon, modal: waits for the answer and returns the index of the button
-        pressed (0 = the first), or -1 when the box was dismissed without one. */
+        pressed (0 = the first); Escape answers as the last button. */
     virtual int askQuestion (const juce::String& title, const juce::String& message,
                              const juce::StringArray& buttons) = 0;
 };
@@ -29,6 +29,18 @@ MessageBoxPresenter& getMessageBoxPresenter();
 /** Replaces the presenter (not owned; null restores the native one). For tests and hosts
     without a display. */
 void setMessageBoxPresenter (MessageBoxPresenter* presenter);
+
+/** Shows a modal box with the options' buttons (at most three) and waits for the answer:
+    the index of the button chosen, 0 for the first. Escape, or closing the box, answers as
+    the last button (the one that cancels). Every modal box of the products goes through
+    here, because the framework's own answer depends on the platform. Message thread. */
+int showModalMessageBox (const juce::MessageBoxOptions& options);
+
+/** The framework's answer of a modal box with this many buttons, as a button index
+    (0 = the first). On Linux the framework answers through its alert window, where the
+    first of two buttons gives 1 and the second (and Escape) 0, and of three buttons the
+    first gives 1, the second 2 and the third (and Escape) 0; elsewhere it gives the index. */
+int buttonIndexOfNativeAnswer (int numButtons, int nativeAnswer);
 
 /** The asynchronous warning box titled with the product name. Message thread. */
 void showWarningMessage (const std::string& message);

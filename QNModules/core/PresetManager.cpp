@@ -248,18 +248,31 @@ bool PresetManager::savePresetAs (const juce::File& file)
         return false;
     }
 
-    if (! file.isAChildOf (userPresets->file))
-        return true;
+    if (file.isAChildOf (userPresets->file))
+        makePresetFileCurrent (file);
 
-    auto node = std::make_unique<PresetNode> (file, false);
+    return true;
+}
 
-    if (PresetNode::addFile (node, *userPresets))
-        rebuildPresetList();
+bool PresetManager::makePresetFileCurrent (const juce::File& file)
+{
+    const bool inUserFolder = file.isAChildOf (userPresets->file);
 
-    // A scan in progress may already have passed this folder: remember the file so that
-    // the scan's trees get it too.
-    if (isScanning())
-        filesSavedDuringScan.addIfNotAlreadyThere (file);
+    if (! inUserFolder && indexOfPresetFile (file) <= 0)
+        return false;
+
+    if (inUserFolder)
+    {
+        auto node = std::make_unique<PresetNode> (file, false);
+
+        if (PresetNode::addFile (node, *userPresets))
+            rebuildPresetList();
+
+        // A scan in progress may already have passed this folder: remember the file so that
+        // the scan's trees get it too.
+        if (isScanning())
+            filesSavedDuringScan.addIfNotAlreadyThere (file);
+    }
 
     const auto slot = currentWorkspace.load();
 
@@ -271,6 +284,21 @@ bool PresetManager::savePresetAs (const juce::File& file)
     currentPresetIndex[slot].store (juce::jmax (0, indexOfPresetFile (file)));
     presetEdited[slot].store (false);
     notifyCurrentPresetChanged();
+    return true;
+}
+
+bool PresetManager::loadDroppedPresetFile (const juce::File& file)
+{
+    if (! loadPresetFile (file))
+        return false;
+
+    // One of this product's presets (listed, or new in the user folder) is now the current
+    // one; any other file changed the values of the preset shown, which is then edited.
+    if (! file.isAChildOf (factoryPresets->file) && ! file.isAChildOf (userPresets->file))
+        markEdited();
+    else if (! makePresetFileCurrent (file))
+        markEdited();
+
     return true;
 }
 

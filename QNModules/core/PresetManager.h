@@ -159,6 +159,12 @@ public:
     int getNextPresetIndex (int index) const;
     bool saveCurrentPreset();
     bool savePresetAs (const juce::File& file);
+    /** A preset file dropped on the editor: loads it (false, and nothing else changes, when it
+        does not load). A file of this product's preset folders becomes the current preset,
+        unedited, as if chosen from the menu; any other file leaves the current preset shown
+        but marks it edited, so that nothing is saved over a file the user did not choose
+        without the edited mark showing it first. */
+    bool loadDroppedPresetFile (const juce::File& file);
     bool isCurrentPresetReadOnly() const;
     void rescanPresets();
     void markEdited();
@@ -198,6 +204,9 @@ public:
 
 private:
     enum class LoadResult { loaded, failed, refreshing };
+    /** Makes a file of the user folder (entered into the user tree when it is not listed yet)
+        or a listed file the current preset, unedited; false for a file of neither kind. */
+    bool makePresetFileCurrent (const juce::File& file);
     LoadResult loadPresetStep (int index);
     bool stepThrough (bool forward);
 

@@ -191,14 +191,20 @@ bool AboutContent::writeReportFile (const juce::File& file, const juce::String& 
     return file.replaceWithText (report, false, false, "\r\n");
 }
 
+juce::File AboutContent::getReportStartFile()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return folder.getChildFile ("SystemReport.txt");
+}
+
 void AboutContent::saveSystemReport (juce::Component::SafePointer<AboutContent> content)
 {
     if (content == nullptr || content->processor == nullptr)
         return;
     const auto report = buildSystemReport (*content->processor);
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-    const auto start = desktop.isDirectory() ? desktop.getChildFile ("SystemReport.txt") : juce::File ("SystemReport.txt");
-    auto chosen = getDesktopServices().chooseFileToSave ("Save System Report As...", start, "*.txt", true);
+    auto chosen = getDesktopServices().chooseFileToSave ("Save System Report As...", getReportStartFile(), "*.txt", true);
     if (! chosen.has_value())
         return;
     // A report that could not be written is said so: a silent failure would read as saved.

@@ -55,6 +55,10 @@ public:
     /** Writes the report to a file: CR LF line ends, UTF-8 without a byte-order mark.
         False (nothing written) for a folder, an empty path or a file that cannot be written. */
     static bool writeReportFile (const juce::File& file, const juce::String& report);
+    /** Where the save chooser starts: "SystemReport.txt" on the desktop, or in the home
+        folder when there is no desktop folder (never a bare name, which would land in
+        whatever folder the host happens to run in). */
+    static juce::File getReportStartFile();
 
     /** "Version v1.5.0 | <format> | x86-64" */
     static juce::String makeVersionLine (const juce::AudioProcessor& processor);

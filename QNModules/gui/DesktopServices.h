@@ -44,7 +44,8 @@ bool isSafeWebAddress (const juce::URL& url);
 bool isSafeManualFile (const juce::File& file);
 
 /** The system's services: links and documents go to xdg-open as one argument of
-    its own (no shell ever sees the path), never run as a program. */
+    its own (no shell ever sees the path), never run as a program. The opener is left
+    to the system once started, so no ended child lingers in the host. */
 class SystemDesktopServices : public DesktopServices
 {
 public:
@@ -56,7 +57,8 @@ public:
     void showMessage (juce::MessageBoxIconType, const juce::String&, const juce::String&) override;
     std::optional<juce::File> chooseFileToSave (const juce::String&, const juce::File&, const juce::String&, bool) override;
 
-    /** Starts the opener with the target as its single argument; false when it cannot start. */
+    /** Starts the opener with the target as its single argument and returns once it has
+        started (it is not waited for); false when it cannot start. */
     static bool launchOpener (const juce::String& target);
 };
 } // namespace QN

@@ -51,8 +51,7 @@ int MeterComponent::getFrameIndex() const
 {
     if (sprite == nullptr)
         return 0;
-    const float p = inverted ? 1.0f - position : position;
-    return (int) ((float) (sprite->getFrameCount() - 1) * p);
+    return (int) ((float) (sprite->getFrameCount() - 1) * position);
 }
 
 void MeterComponent::paint (juce::Graphics& g)

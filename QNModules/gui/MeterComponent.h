@@ -27,7 +27,6 @@ public:
 
     float holdTime = 0.0f;   ///< seconds held before falling
     float fallTime = 0.0f;   ///< seconds for a fall over the whole range; 0 follows the input at once
-    bool inverted = false;   ///< draws frame (count - 1) x (1 - position)
 
 protected:
     std::function<float (float)> mapping;

@@ -1,7 +1,8 @@
 #pragma once
 // The preset selector in the middle of the top bar: a combo box with the current
 // preset's name between a "Prev" and a "Next" arrow. Its menu holds the preset
-// toolbar, then the factory and user preset trees as submenus. While the preset
+// toolbar, then the factory and the user presets, each section under its own header,
+// with the folders of each tree as submenus. While the preset
 // manager scans, an animated bar covers the box and the controls are disabled;
 // an edited preset shows its name half-transparent.
 #include "QNModules/core/PresetManager.h"

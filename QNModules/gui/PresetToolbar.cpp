@@ -76,16 +76,34 @@ PresetToolbar::PresetToolbar (PresetManager* presets, juce::ComboBox* box)
         addAndMakeVisible (*buttons[i]);
     }
     presetManager->addListener (this);
+    if (comboBox != nullptr)
+        comboBox->addComponentListener (this);
     currentPresetChanged();
     startTimer (50);
 }
 
 PresetToolbar::~PresetToolbar()
 {
-    presetManager->removeListener (this);
+    detach();
     for (auto& b : buttons)
         b.reset();
+}
+
+void PresetToolbar::componentBeingDeleted (juce::Component& component)
+{
+    if (&component == comboBox)
+        detach();
+}
+
+void PresetToolbar::detach()
+{
     stopTimer();
+    if (comboBox != nullptr)
+        comboBox->removeComponentListener (this);
+    if (presetManager != nullptr)
+        presetManager->removeListener (this);
+    comboBox = nullptr;
+    presetManager = nullptr;
 }
 
 void PresetToolbar::getIdealSize (int& idealWidth, int& idealHeight)
@@ -107,6 +125,8 @@ void PresetToolbar::resized()
 
 void PresetToolbar::currentPresetChanged()
 {
+    if (presetManager == nullptr)
+        return;
     const int ws = presetManager->currentWorkspace.load();
     const int a = presetManager->currentPresetIndex[ws].load();
     const bool e = presetManager->presetEdited[ws].load();
@@ -120,6 +140,8 @@ void PresetToolbar::currentPresetChanged()
 
 juce::File PresetToolbar::getRevealTarget() const
 {
+    if (presetManager == nullptr)
+        return {};
     const auto file = presetManager->getCurrentPresetFile();
     if (presetManager->isCurrentPresetReadOnly() || file == juce::File() || ! file.existsAsFile())
         return presetManager->getUserPresetFolder();
@@ -131,6 +153,8 @@ void PresetToolbar::buttonClicked (juce::Button* button)
     // The menu closes first, as if this row had been chosen (result -1, ignored by the box).
     // The manager outlives the menu, so it is safe to use after the row is gone.
     auto* presets = presetManager;
+    if (presets == nullptr)
+        return;
     const auto revealTarget = getRevealTarget();
     const int ws = presets->currentWorkspace.load();
     if (getParentComponent() != nullptr)
@@ -180,10 +204,9 @@ void PresetToolbar::timerCallback()
 {
     if (comboBox == nullptr || ! comboBox->isPopupActive())
         return;
-    auto& desktop = juce::Desktop::getInstance();
-    auto point = desktop.getMainMouseSource().getScreenPosition();
-    if (desktop.getGlobalScaleFactor() != 1.0f)
-        point /= desktop.getGlobalScaleFactor();
+    // The framework gives the pointer in logical points already (divided by the desktop
+    // scale), the same space as the buttons' screen bounds.
+    const auto point = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
     for (auto& b : buttons)
         b->updateHovered (point.roundToInt());
 }

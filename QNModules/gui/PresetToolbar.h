@@ -13,7 +13,8 @@ namespace QN
 class PresetToolbar : public juce::PopupMenu::CustomComponent,
                       public juce::Button::Listener,
                       public PresetManager::Listener,
-                      public juce::Timer
+                      public juce::Timer,
+                      private juce::ComponentListener
 {
 public:
     class ButtonLookAndFeel : public PluginLookAndFeel
@@ -45,6 +46,10 @@ public:
     enum ButtonIndex { save, saveAs, refresh, reveal, reset, numButtons };
     static constexpr int buttonSize = 36;
 
+    /** The toolbar lives in the combo box's menu. An open menu window keeps it after the
+        editor (and with it the combo box) is gone, possibly together with the processor that
+        owns the preset manager: so when the combo box goes (the manager is still there), the
+        toolbar lets go of both and does nothing more. */
     PresetToolbar (PresetManager* presets, juce::ComboBox* comboBox);
     ~PresetToolbar() override;
 
@@ -58,12 +63,17 @@ public:
     void timerCallback() override;
 
     HoverableImageButton& getButton (int index) noexcept { return *buttons[index]; }
+    /** False once the combo box it belongs to is gone. */
+    bool isAttached() const noexcept { return presetManager != nullptr; }
 
     /** Reveal's target: the current preset file, or the user folder for a factory
         preset, no preset, or a file that is gone. */
     juce::File getRevealTarget() const;
 
 private:
+    void componentBeingDeleted (juce::Component&) override;
+    void detach();
+
     PresetManager* presetManager;
     juce::ComboBox* comboBox;
     std::unique_ptr<HoverableImageButton> buttons[numButtons];

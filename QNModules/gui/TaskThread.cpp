@@ -1,6 +1,6 @@
 #include "QNModules/gui/TaskThread.h"
 
-#include "QNModules/core/MessageBoxes.h"
+#include "QNModules/core/ProductIdentity.h"
 #include "QNModules/core/UserPreferences.h"
 #include "QNModules/gui/DesktopServices.h"
 #include "QNModules/gui/ParamComponent.h"
@@ -126,8 +126,10 @@ void TaskThread::timerCallback()
     if (isThreadRunning() && window->isCurrentlyModal())
         return;
     stopTimer();
+    stoppedEarly = isThreadRunning();
     // Waits for the work to end instead of killing the thread (a killed thread can leave
-    // locks held and memory half-written); the work ends by its own time-outs.
+    // locks held and memory half-written); asked to stop, the work ends soon (a check
+    // aborts its request).
     signalThreadShouldExit();
     waitForThreadToExit (-1);
     window->exitModalState (1);
@@ -139,18 +141,28 @@ void TaskThread::timerCallback()
 CheckUpdateTask::CheckUpdateTask (const juce::String& message, juce::Component* centreOn, UpdateChannel channelToCheck)
     : TaskThread (message, centreOn), channel (channelToCheck)
 {
+    addListener (this);
 }
 
-CheckUpdateTask::~CheckUpdateTask() { stopThread (-1); }
+CheckUpdateTask::~CheckUpdateTask()
+{
+    stopThread (-1);
+    removeListener (this);
+}
 
-void CheckUpdateTask::run() { result = updateManager->performCheck (channel, true); }
+void CheckUpdateTask::run() { result = updateManager->performCheck (channel, true, &requestCanceller); }
 
 void CheckUpdateTask::finished()
 {
+    // Closed before the answer came: the check was called off, there is nothing to tell.
+    if (wasStoppedEarly())
+        return;
     auto& services = getDesktopServices();
     if (! result.has_value())
     {
-        showWarningMessageWithDetail ("Failed to check for updates", errorTextOf (result.error()));
+        // Modal like the other outcomes, so launch() returns only once it was read.
+        services.showMessage (juce::MessageBoxIconType::WarningIcon, getProductName(),
+                              juce::String ("Failed to check for updates\n") + juce::String (errorTextOf (result.error())));
         return;
     }
     if (updateManager->isUpdateAvailable())

@@ -54,6 +54,9 @@ public:
     void launch();
 
     bool isLaunching() const noexcept { return launching; }
+    /** True when the window was closed from outside (its modal state ended, as when the
+        application quits) before the work was done: nobody waits for the outcome any more. */
+    bool wasStoppedEarly() const noexcept { return stoppedEarly; }
     /** For an owner that goes while launch() still runs: the task deletes itself when
         launch() returns. */
     void deleteWhenFinished() noexcept { selfDelete = true; }
@@ -64,10 +67,11 @@ private:
     void timerCallback() override;
 
     std::unique_ptr<TaskWindow> window;
-    bool launching = false, selfDelete = false;
+    bool launching = false, selfDelete = false, stoppedEarly = false;
 };
 
-class CheckUpdateTask : public TaskThread
+class CheckUpdateTask : public TaskThread,
+                        private juce::Thread::Listener
 {
 public:
     CheckUpdateTask (const juce::String& message, juce::Component* centreOn, UpdateChannel channelToCheck);
@@ -79,9 +83,14 @@ public:
     const UpdateManager::CheckResult& getResult() const noexcept { return result; }
 
 private:
+    /** Asked to stop (the window closed, or the task going): the request in flight is
+        aborted, so the wait for the thread ends at once instead of at the time-out. */
+    void exitSignalSent() override { requestCanceller.cancelAll(); }
+
     juce::SharedResourcePointer<UpdateManager> updateManager;
     UpdateChannel channel;
     UpdateManager::CheckResult result;
+    RequestCanceller requestCanceller;
 };
 
 /** The stored "updateChannel" preference (default 1). */

@@ -15,7 +15,8 @@ BpmLabel::BpmLabel (PedalChain& chainToUse) : chain (&chainToUse)
     slider.setRange (20.0, 200.0, 1.0);
     slider.setTextBoxIsEditable (true);
     slider.addListener (this);
-    slider.setValue (120.0, juce::dontSendNotification);
+    // The chain's tempo, not a fixed 120: an editor opened again shows what the pedals run at.
+    slider.setValue (chain->getBpm(), juce::dontSendNotification);
     slider.setColour (juce::Slider::trackColourId, juce::Colours::transparentBlack);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     // A drag sends one tempo, on release: every tempo change re-times the pedals.

@@ -56,10 +56,9 @@ void PedalView::timerCallback()
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     if (mouse.getCurrentModifiers().isLeftButtonDown())
         return;
-    auto p = mouse.getScreenPosition();
-    const float scale = juce::Desktop::getInstance().getGlobalScaleFactor();
-    if (scale != 1.0f)
-        p /= scale;
+    // In logical points already (the framework divides by the desktop scale), like the
+    // view's screen bounds.
+    const auto p = mouse.getScreenPosition();
     if (isShowing() && getScreenBounds().contains (p.roundToInt()))
         return;
     removeButton->setVisible (false);

@@ -81,7 +81,7 @@ void PedalViewport::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
         juce::Component::mouseWheelMove (e, wheel);
 }
 
-juce::PopupMenu PedalViewport::makeAddMenu()
+juce::PopupMenu PedalViewport::makeAddMenu (bool chainFull)
 {
     struct Entry
     {
@@ -89,28 +89,47 @@ juce::PopupMenu PedalViewport::makeAddMenu()
         const unsigned char* icon;
         int iconSize;
     };
-    // The icons are the board faces; the menu draws them at 56 x 56.
+    // 56 x 56 icons, drawn at half size like the other icons (sharp on a 200 % display).
     static const Entry entries[] = {
-        { "Grizzet", QN::Art::faceQz01_png, QN::Art::faceQz01_pngSize },
-        { "Verdoon", QN::Art::faceQz02_png, QN::Art::faceQz02_pngSize },
-        { "Warbelle", QN::Art::faceQz03_png, QN::Art::faceQz03_pngSize },
-        { "Clampra", QN::Art::faceQz04_png, QN::Art::faceQz04_pngSize },
-        { "Brillix", QN::Art::faceQz05_png, QN::Art::faceQz05_pngSize },
-        { "Swirlo", QN::Art::faceQz06_png, QN::Art::faceQz06_pngSize },
-        { "Pulsane", QN::Art::faceQz07_png, QN::Art::faceQz07_pngSize },
-        { "Echolan", QN::Art::faceQz08_png, QN::Art::faceQz08_pngSize },
+        { "Grizzet", QN::Art::addMenuQz01_png, QN::Art::addMenuQz01_pngSize },
+        { "Verdoon", QN::Art::addMenuQz02_png, QN::Art::addMenuQz02_pngSize },
+        { "Warbelle", QN::Art::addMenuQz03_png, QN::Art::addMenuQz03_pngSize },
+        { "Clampra", QN::Art::addMenuQz04_png, QN::Art::addMenuQz04_pngSize },
+        { "Brillix", QN::Art::addMenuQz05_png, QN::Art::addMenuQz05_pngSize },
+        { "Swirlo", QN::Art::addMenuQz06_png, QN::Art::addMenuQz06_pngSize },
+        { "Pulsane", QN::Art::addMenuQz07_png, QN::Art::addMenuQz07_pngSize },
+        { "Echolan", QN::Art::addMenuQz08_png, QN::Art::addMenuQz08_pngSize },
     };
     juce::PopupMenu menu;
+    // A full chain takes no more pedals: the items stay visible but disabled, under a line
+    // that says why.
+    if (chainFull)
+        menu.addSectionHeader ("Chain full: " + juce::String (PedalChain::maxPedals) + " pedals");
     for (int i = 0; i < (int) std::size (entries); ++i)
     {
         juce::PopupMenu::Item item (entries[i].name);
         item.itemID = i + 1;
+        item.isEnabled = ! chainFull;
         auto drawable = std::make_unique<juce::DrawableImage>();
         drawable->setImage (juce::ImageCache::getFromMemory (entries[i].icon, entries[i].iconSize));
-        drawable->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, 56.0f * 250.0f / 325.0f, 56.0f));
         item.image = std::move (drawable);
         menu.addItem (std::move (item));
     }
+    return menu;
+}
+
+bool PedalViewport::isChainFull() const
+{
+    // The host may restore the chain on another thread: its list is read under its lock.
+    const juce::SpinLock::ScopedLockType lock (chain->lock);
+    return chain->pedals.size() >= PedalChain::maxPedals;
+}
+
+juce::PopupMenu PedalViewport::createAddMenu() const
+{
+    auto menu = makeAddMenu (isChainFull());
+    // Drawn like every other menu of the editor, not in the desktop's default style.
+    menu.setLookAndFeel (&getLookAndFeel());
     return menu;
 }
 
@@ -125,7 +144,7 @@ void PedalViewport::buttonClicked (juce::Button* button)
                        .withStandardItemHeight (38)
                        .withMinimumWidth (160);
     juce::Component::SafePointer<PedalViewport> safeThis (this);
-    makeAddMenu().showMenuAsync (options, [safeThis] (int result) {
+    createAddMenu().showMenuAsync (options, [safeThis] (int result) {
         if (safeThis != nullptr)
             safeThis->addPedalOfType (result);
     });

@@ -28,8 +28,14 @@ public:
     EdgeShadow<false>& getLeftShadow() noexcept { return *leftShadow; }
     EdgeShadow<true>& getRightShadow() noexcept { return *rightShadow; }
 
-    /** The add menu's entries: pedal names with their type numbers as ids. */
-    static juce::PopupMenu makeAddMenu();
+    /** The add menu's entries: pedal names with their type numbers as ids and 56 x 56
+        icons; all disabled, under a line that says so, when the chain is full. */
+    static juce::PopupMenu makeAddMenu (bool chainFull = false);
+    /** The add menu as the add button shows it: for the chain as it is now, in the
+        editor's look-and-feel. */
+    juce::PopupMenu createAddMenu() const;
+    /** The chain holds as many pedals as it may. */
+    bool isChainFull() const;
 
 private:
     PedalChain* chain;

@@ -224,6 +224,57 @@ juce::Image pedalFace (const FaceSpec& spec, int factor)
     return image;
 }
 
+juce::Image pedalIcon (const FaceSpec& spec, int size)
+{
+    // The whole pedal at a glance: the enclosure's paint, its knobs, LED and footswitch in
+    // their places; the printing would only be specks at this size and is left out.
+    auto image = makeCanvas (size, size);
+    juce::Graphics g (image);
+    const float W = spec.width, H = spec.height;
+    const float scale = (float) size / H;
+    g.addTransform (juce::AffineTransform::scale (scale).translated (((float) size - W * scale) * 0.5f, 0.0f));
+
+    const auto outline = enclosureOutline (W, H, 1.0f);
+    const auto area = outline.getBounds();
+    drawBodyFinish (g, outline, area, spec.bodyTop, spec.bodyBottom, spec.seed);
+    drawBevel (g, outline, area, 6.0f);
+
+    for (const auto& c : spec.controls)
+    {
+        switch (c.kind)
+        {
+            case FaceControl::knob:
+            {
+                const float r = spec.knobSize * 0.5f;
+                const Point<float> centre { c.x + r, c.y + r };
+                g.setColour (Colour (0xff141414));
+                g.fillEllipse (centre.x - r, centre.y - r, 2 * r, 2 * r);
+                g.setColour (Colour (0xfff2f2f2));
+                g.drawLine ({ centre, centre + Point<float> (0.0f, -r * 0.85f) }, r * 0.3f);
+                break;
+            }
+            case FaceControl::footswitch:
+            {
+                const float u = spec.footswitchWidth / 72.0f;
+                const float r = 19.0f * u;
+                const Point<float> centre { c.x + 24.0f * u, c.y + 23.0f * u };
+                g.setGradientFill (ColourGradient (Colour (0xffeeeeee), centre.x - r, centre.y - r,
+                                                   Colour (0xff6a6a6a), centre.x + r, centre.y + r, false));
+                g.fillEllipse (centre.x - r, centre.y - r, 2 * r, 2 * r);
+                break;
+            }
+            case FaceControl::led:
+                g.setColour (Colour (0xffff2a1a));
+                g.fillEllipse (c.x + 3.0f, c.y + 3.0f, 14.0f, 14.0f);
+                break;
+            case FaceControl::toggle:
+            case FaceControl::modeLed:
+                break;
+        }
+    }
+    return image;
+}
+
 juce::Image pedalOverlay (float width, float height, int factor)
 {
     auto image = makeCanvas (juce::roundToInt (width * (float) factor), juce::roundToInt (height * (float) factor));

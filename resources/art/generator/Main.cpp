@@ -171,6 +171,9 @@ std::vector<Item> allItems()
     auto faces = boardBuildFaces();
     for (size_t i = 0; i < faces.size(); ++i)
         items.push_back ({ faceNames[i], [spec = faces[i]] { return pedalFace (spec, 3); } });
+    // The board's add menu: 56 x 56 icons, shown at half size like the other icons.
+    for (size_t i = 0; i < faces.size(); ++i)
+        items.push_back ({ juce::String (faceNames[i]).replace ("face", "addMenu"), [spec = faces[i]] { return pedalIcon (spec, 56); } });
     auto singles = singleBuildFaces();
     for (size_t i = 0; i < singles.size(); ++i)
         items.push_back ({ juce::String ("single") + juce::String (faceNames[i]).replace ("face", "Face"),

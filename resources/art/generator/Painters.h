@@ -80,6 +80,10 @@ struct FaceSpec
     enclosure the image is transparent. */
 juce::Image pedalFace (const FaceSpec& spec, int factor);
 
+/** A size x size icon of the pedal (the board's add menu): the enclosure scaled to the
+    icon's height and centred, with its knobs, LED and footswitch. */
+juce::Image pedalIcon (const FaceSpec& spec, int size);
+
 /** The bypass mask: transparent outside the enclosure, black at alpha 128
     inside (the same outline as every pedal face of that size). */
 juce::Image pedalOverlay (float width, float height, int factor);

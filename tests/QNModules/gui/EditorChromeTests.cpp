@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace QT = QN::Test;
 
 namespace QN
@@ -276,8 +279,11 @@ TEST_F (ChromeTest, CheckTaskRunsOnItsThreadAndReportsAFailure)
         EXPECT_FALSE (task.getResult().has_value());
     }
     UpdateManager::setDefaultConfigForTesting (std::nullopt);
-    ASSERT_EQ (boxes.getWarnings().size(), 1u);
-    EXPECT_TRUE (boxes.getWarnings()[0].message.startsWith ("Failed to check for updates\n"));
+    // Told in a modal box (launch() returns once it is closed), titled with the product.
+    EXPECT_TRUE (boxes.getWarnings().empty());
+    ASSERT_EQ (desktop.messages.size(), 1);
+    EXPECT_TRUE (desktop.messages[0].startsWith (getProductName() + "|Failed to check for updates\nCouldn't connect to server"))
+        << desktop.messages[0];
 }
 
 TEST_F (ChromeTest, CheckTaskOutcomes)
@@ -330,6 +336,68 @@ TEST_F (ChromeTest, OnlyHttpsAddressesAndRealPdfDocumentsAreOpened)
         EXPECT_EQ (isSafeWebAddress (juce::URL (address)), safe) << address;
 }
 
+/** Children of this process that have ended but were never reaped, or are openers. */
+int leftoverChildren()
+{
+    int count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto close = stat.lastIndexOfChar (')');
+        if (close < 0)
+            continue;
+        const auto fields = juce::StringArray::fromTokens (stat.substring (close + 1).trim(), " ", {});
+        if (fields.size() < 2 || fields[1].getIntValue() != (int) ::getpid())
+            continue;
+        if (fields[0] == "Z" || stat.contains ("(xdg-open)"))
+            ++count;
+    }
+    return count;
+}
+
+TEST_F (ChromeTest, OpenerGetsTheTargetAsOneArgumentAndLeavesNoChildBehind)
+{
+    // A stand-in opener first on PATH that notes its arguments.
+    const auto bin = QT::scratchHome().getChildFile ("opener bin");
+    const auto log = QT::scratchHome().getChildFile ("opener.log");
+    bin.createDirectory();
+    log.deleteFile();
+    const auto opener = bin.getChildFile ("xdg-open");
+    opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$QN_OPENER_LOG\"\n", false, false, "\n");
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const juce::String oldPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    ::setenv ("QN_OPENER_LOG", log.getFullPathName().toRawUTF8(), 1);
+
+    const auto presets = QT::scratchHome().getChildFile ("My \"odd\" presets; $(x)");
+    presets.createDirectory();
+    presets.getChildFile ("A.preset").replaceWithText ("x");
+    const auto manual = presets.getChildFile ("manual.pdf");
+    manual.replaceWithText ("%PDF-1.4\n");
+
+    SystemDesktopServices services;
+    EXPECT_TRUE (services.openUrl (juce::URL ("https://example.org/dl?a=1&b=2")));
+    services.revealFile (presets.getChildFile ("A.preset"));
+    EXPECT_TRUE (services.openDocument (manual));
+    const juce::StringArray expected { "1|https://example.org/dl?a=1&b=2", "1|" + presets.getFullPathName(),
+                                       "1|" + manual.getFullPathName() };
+    EXPECT_TRUE (QT::pumpUntil ([&] { return juce::StringArray::fromLines (log.loadFileAsString().trim()).size() >= 3; }, 5000));
+    auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+    lines.sort (false);
+    auto sortedExpected = expected;
+    sortedExpected.sort (false);
+    EXPECT_EQ (lines, sortedExpected);
+
+    // Every opener has ended by now (they wrote their line); none is left as a zombie.
+    EXPECT_TRUE (QT::pumpUntil ([] { return leftoverChildren() == 0; }, 3000)) << leftoverChildren() << " left";
+
+    // No opener on PATH: said so instead of pretending it opened.
+    ::setenv ("PATH", bin.getChildFile ("none").getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE (services.openUrl (juce::URL ("https://example.org/")));
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+    EXPECT_EQ (leftoverChildren(), 0);
+}
+
 TEST_F (ChromeTest, ClosingTheEditorDeletesItsDialogsAndLeavesARunningCheckSafe)
 {
     auto button = std::make_unique<MenuButton> (AboutInfo { {}, {}, {}, &processor });
@@ -356,8 +424,8 @@ TEST_F (ChromeTest, ClosingTheEditorDeletesItsDialogsAndLeavesARunningCheckSafe)
     raw->launchUpdateCheck();
     EXPECT_EQ (safe, nullptr); // gone while the check ran
     UpdateManager::setDefaultConfigForTesting (std::nullopt);
-    ASSERT_EQ (boxes.getWarnings().size(), 1u);
-    EXPECT_TRUE (boxes.getWarnings()[0].message.startsWith ("Failed to check for updates"));
+    ASSERT_EQ (desktop.messages.size(), 1);
+    EXPECT_TRUE (desktop.messages[0].startsWith (getProductName() + "|Failed to check for updates"));
 }
 
 //============================================================================== preset box and toolbar
@@ -559,6 +627,23 @@ TEST_F (ChromeTest, SystemReportFormatAndFile)
     EXPECT_NE ((juce::uint8) bytes[0], 0xEF); // no byte-order mark
     EXPECT_FALSE (written.replace ("\r\n", "").containsChar ('\n'));
     EXPECT_FALSE (AboutContent::writeReportFile (roots.getRoot(), report));
+
+    // The save chooser starts on the desktop; without a desktop folder in the home folder,
+    // never in whatever folder the host runs in.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto desktopFolder = home.getChildFile ("Desktop");
+    desktopFolder.deleteRecursively();
+    AboutContent content (AboutInfo { {}, {}, {}, &processor });
+    for (const auto& expectedFolder : { home, desktopFolder })
+    {
+        desktop.choosers.clear();
+        AboutContent::saveSystemReport (&content); // the chooser is cancelled
+        EXPECT_EQ (desktop.choosers, juce::StringArray { "Save System Report As...|"
+                                                         + expectedFolder.getChildFile ("SystemReport.txt").getFullPathName()
+                                                         + "|*.txt|warn" });
+        desktopFolder.createDirectory();
+    }
+    desktopFolder.deleteRecursively();
 }
 
 //============================================================================== standalone

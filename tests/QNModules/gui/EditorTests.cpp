@@ -2,6 +2,7 @@
 // transform, drops, the host highlight and the animation frame.
 #include "GuiTestSupport.h"
 #include "QNModules/core/BasePluginEditor.h"
+#include "QNModules/core/PresetManager.h"
 #include "QNModules/gui/ParamSliders.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,8 +16,8 @@ namespace
 class TestEditor : public BasePluginEditor
 {
 public:
-    TestEditor (TestProcessor& p, bool scalable = true, juce::BorderSize<int> border = {})
-        : BasePluginEditor (p), canScale (scalable), contentBorder (border)
+    TestEditor (TestProcessor& p, bool scalable = true, juce::BorderSize<int> border = {}, PresetManager* presets = nullptr)
+        : BasePluginEditor (p, presets), canScale (scalable), contentBorder (border)
     {
         scalableChild.getProperties().set ("scalable", true);
         scalableChild.setBounds (10, 10, 33, 33);
@@ -141,6 +142,66 @@ TEST_F (EditorFixture, DropsAreRefusedWithoutAPresetManager)
     EXPECT_FALSE (editor.isInterestedInFileDrag ({ file.getFullPathName() }));
     editor.fileDragEnter ({ file.getFullPathName() }, 1, 1);
     EXPECT_FALSE (editor.isDropHighlighted());
+}
+
+TEST_F (EditorFixture, DroppedPresetOfTheFoldersBecomesCurrentAnyOtherMarksTheShownOneEdited)
+{
+    QN::Test::ScopedFolderRoots roots;
+    PresetManager presets (processor.parameterList, "preset");
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presets.isScanning(); }, 10000));
+    // Presets that set Gain to 2, 8 and 6: two in the user folder, one elsewhere.
+    const auto writeWithGain = [&] (const juce::File& file, float gain) {
+        file.getParentDirectory().createDirectory();
+        processor.gain->setPlainValue (gain, Parameter::restore);
+        ASSERT_TRUE (presets.savePresetFile (file));
+    };
+    const auto a = presets.getUserPresetFolder().getChildFile ("A.preset");
+    const auto b = presets.getUserPresetFolder().getChildFile ("B.preset");
+    const auto elsewhere = QN::Test::scratchHome().getChildFile ("Downloads/Shared.preset");
+    writeWithGain (a, 2.0f);
+    writeWithGain (b, 8.0f);
+    writeWithGain (elsewhere, 6.0f);
+    presets.rescanPresets();
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presets.isScanning() && presets.presetFiles.size() == 3; }, 10000));
+    const int indexA = presets.presetFiles.indexOf (a), indexB = presets.presetFiles.indexOf (b);
+    ASSERT_TRUE (presets.loadPreset (indexA));
+    EXPECT_EQ (processor.gain->getPlainValue(), 2.0f);
+
+    TestEditor editor (processor, true, {}, &presets);
+    const auto drop = [&] (const juce::File& file) {
+        ASSERT_TRUE (editor.isInterestedInFileDrag ({ file.getFullPathName() }));
+        editor.fileDragEnter ({ file.getFullPathName() }, 1, 1);
+        EXPECT_TRUE (editor.isDropHighlighted());
+        editor.filesDropped ({ file.getFullPathName() }, 1, 1);
+        EXPECT_FALSE (editor.isDropHighlighted());
+    };
+
+    // A preset of the folders: loaded and now the current one, unedited.
+    drop (b);
+    EXPECT_EQ (processor.gain->getPlainValue(), 8.0f);
+    EXPECT_EQ (presets.currentPresetIndex[0].load(), indexB);
+    EXPECT_EQ (presets.getCurrentPresetFile(), b);
+    EXPECT_FALSE (presets.presetEdited[0].load());
+
+    // Any other file: loaded, and the preset still shown is marked edited...
+    drop (elsewhere);
+    EXPECT_EQ (processor.gain->getPlainValue(), 6.0f);
+    EXPECT_EQ (presets.currentPresetIndex[0].load(), indexB);
+    EXPECT_TRUE (presets.presetEdited[0].load());
+    // ... so choosing it again brings its own values back.
+    ASSERT_TRUE (presets.loadPreset (indexB));
+    EXPECT_EQ (processor.gain->getPlainValue(), 8.0f);
+    EXPECT_FALSE (presets.presetEdited[0].load());
+
+    // A preset put into the user folder since the last scan joins the list as the current one.
+    const auto fresh = presets.getUserPresetFolder().getChildFile ("New/C.preset");
+    writeWithGain (fresh, 4.0f);
+    processor.gain->setPlainValue (0.0f, Parameter::restore);
+    drop (fresh);
+    EXPECT_EQ (processor.gain->getPlainValue(), 4.0f);
+    EXPECT_EQ (presets.getCurrentPresetFile(), fresh);
+    EXPECT_EQ (presets.presetFiles[presets.currentPresetIndex[0].load()], fresh);
+    EXPECT_FALSE (presets.presetEdited[0].load());
 }
 
 TEST_F (EditorFixture, ControlIndexAndHostHighlight)

@@ -5,6 +5,7 @@
 // checked for its size and for content, and written as a PNG into QN_SCREENSHOT_DIR.
 #include "QNModules/core/ProductIdentity.h"
 #include "QNModules/core/UserPreferences.h"
+#include "QNModules/gui/LookAndFeels.h"
 #include "QNModules/gui/MenuButton.h"
 #include "QNModules/gui/ParamComponent.h"
 #include "QNModules/gui/TaskThread.h"
@@ -91,7 +92,6 @@ void focus (juce::Component& c)
     EXPECT_TRUE (QT::pumpUntil ([&] { return juce::Process::isForegroundProcess() && c.hasKeyboardFocus (false); }, 5000));
 }
 
-#if ! QN_SCREENSHOT_BOARD
 /** The desktop window that appeared since `before` was taken (a popup menu's window), or null. */
 juce::Component* newDesktopWindow (const std::vector<juce::Component*>& before)
 {
@@ -115,7 +115,8 @@ std::vector<juce::Component*> desktopWindows()
     picture at the window's own scale and closes it. Returns the picture's pixel width.
     Without a window manager the X focus can slip away while the menu opens, and a menu
     closes when no window of the process has the focus: such an attempt is made again. */
-int shootMenu (juce::Component& owner, const juce::String& name, std::function<void()> open)
+int shootMenu (juce::Component& owner, const juce::String& name, std::function<void()> open,
+               std::function<void (juce::Component& window, const juce::Image& picture)> inspect = {})
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
@@ -132,6 +133,8 @@ int shootMenu (juce::Component& owner, const juce::String& name, std::function<v
             continue; // closed by itself: the focus went away
         EXPECT_FLOAT_EQ (window->getDesktopScaleFactor(), juce::Desktop::getInstance().getGlobalScaleFactor()) << name;
         const auto image = shoot (*window, name, window->getDesktopScaleFactor());
+        if (inspect)
+            inspect (*window, image);
         juce::PopupMenu::dismissAllActiveMenus();
         EXPECT_TRUE (QT::pumpUntil ([&] { return newDesktopWindow (before) == nullptr; }, 5000)) << name;
         return image.getWidth();
@@ -139,8 +142,6 @@ int shootMenu (juce::Component& owner, const juce::String& name, std::function<v
     ADD_FAILURE() << name << " closed by itself at every attempt";
     return 0;
 }
-
-#endif
 
 class ScreenshotTest : public ::testing::Test
 {
@@ -208,6 +209,49 @@ TEST_F (ScreenshotTest, BoardEditor)
         const juce::String suffix ("-" + juce::String (percent));
         shoot (*editor, "board-editor" + suffix, editor->getDesktopScaleFactor());
         shoot (*editor, "board-topbar" + suffix, editor->getDesktopScaleFactor(), editor->getTopBar().getBounds());
+        editor.reset();
+        QT::pumpMessages (20);
+    }
+}
+
+TEST_F (ScreenshotTest, BoardAddMenu)
+{
+    Processor processor;
+    for (int percent : { 100, 200 })
+    {
+        const float scale = (float) percent / 100.0f;
+        ScopedDisplayScale display (scale);
+        auto editor = openEditor (processor, 100);
+        ASSERT_NE (editor, nullptr);
+        auto& viewport = editor->getPedalViewport();
+        shootMenu (*editor, "board-add-menu-" + juce::String (percent),
+                   [&] { viewport.buttonClicked (&viewport.getAddButton()); },
+                   [&] (juce::Component& window, const juce::Image& picture) {
+                       // The editor's dark menu, like every other menu of the editor.
+                       EXPECT_NE (dynamic_cast<QN::PluginLookAndFeel*> (&window.getLookAndFeel()), nullptr);
+                       const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+                       const auto at = [&] (float x, float y) {
+                           return pixels.getPixelColour (juce::roundToInt (x * scale), juce::roundToInt (y * scale));
+                       };
+                       const auto ground = at ((float) window.getWidth() - 12.0f, (float) window.getHeight() * 0.5f);
+                       EXPECT_LT (ground.getBrightness(), 0.3f) << "menu ground " << ground.toDisplayString (true);
+
+                       // Each 38-pixel row carries its pedal's icon, 28 x 28 left of the name:
+                       // most of that square differs from the ground.
+                       const float top = (float) QN::PluginLookAndFeel().getPopupMenuBorderSize();
+                       for (int row = 0; row < 8; ++row)
+                       {
+                           int inked = 0, total = 0;
+                           for (float y = top + 38.0f * (float) row + 10.0f; y < top + 38.0f * (float) row + 28.0f; y += 0.5f)
+                               for (float x = 24.0f; x < 38.0f; x += 0.5f, ++total)
+                               {
+                                   const auto c = at (x, y);
+                                   inked += std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
+                                                    + std::abs (c.getBlue() - ground.getBlue()) > 60 ? 1 : 0;
+                               }
+                           EXPECT_GT (inked, total / 2) << "row " << row << " shows no icon at display scale " << scale;
+                       }
+                   });
         editor.reset();
         QT::pumpMessages (20);
     }

@@ -148,6 +148,13 @@ TEST_F (BoardEditorTest, TempoLabelSetsTheChainTempo)
     EXPECT_EQ (chain().getBpm(), 95.0);
     label.getSlider().setValue (999.0, juce::sendNotificationSync);
     EXPECT_EQ (chain().getBpm(), 200.0);
+
+    // A label built again (the editor reopened) starts at the chain's tempo, and building it
+    // sends nothing to the chain.
+    label.getSlider().setValue (87.0, juce::sendNotificationSync);
+    BpmLabel reopened (chain());
+    EXPECT_EQ (reopened.getSlider().getValue(), 87.0);
+    EXPECT_EQ (chain().getBpm(), 87.0);
 }
 
 TEST_F (BoardEditorTest, ChainViewRebuildsWhenTheChainChanges)
@@ -206,6 +213,45 @@ TEST_F (BoardEditorTest, AddAndRemoveGoThroughTheChain)
     // The chain's change message finds the row in step and rebuilds nothing.
     QN::Test::pumpMessages (50);
     EXPECT_EQ (row().getViews()[1], third);
+}
+
+TEST_F (BoardEditorTest, AddMenuOffersEveryPedalWithItsIconUntilTheChainIsFull)
+{
+    auto& viewport = editor->getPedalViewport();
+    const auto itemsOf = [] (const juce::PopupMenu& menu) {
+        std::vector<const juce::PopupMenu::Item*> items;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.push_back (&it.getItem());
+        return items;
+    };
+    {
+        const auto menu = viewport.createAddMenu();
+        const auto items = itemsOf (menu);
+        ASSERT_EQ (items.size(), 8u);
+        const char* names[] = { "Grizzet", "Verdoon", "Warbelle", "Clampra", "Brillix", "Swirlo", "Pulsane", "Echolan" };
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ (items[(size_t) i]->text, names[i]);
+            EXPECT_EQ (items[(size_t) i]->itemID, i + 1);
+            EXPECT_TRUE (items[(size_t) i]->isEnabled);
+            ASSERT_NE (items[(size_t) i]->image, nullptr);
+            EXPECT_EQ (items[(size_t) i]->image->getDrawableBounds(), juce::Rectangle<float> (0.0f, 0.0f, 56.0f, 56.0f)) << names[i];
+        }
+    }
+
+    // At the cap the pedals are still listed, but none can be chosen, and the menu says why.
+    for (int i = 0; i < PedalChain::maxPedals; ++i)
+        ASSERT_TRUE (chain().addPedal (PedalChain::createPedal (1 + i % 8)));
+    EXPECT_TRUE (viewport.isChainFull());
+    const auto menu = viewport.createAddMenu();
+    const auto items = itemsOf (menu);
+    ASSERT_EQ (items.size(), 9u);
+    EXPECT_TRUE (items[0]->isSectionHeader);
+    EXPECT_EQ (items[0]->text, "Chain full: 32 pedals");
+    for (size_t i = 1; i < items.size(); ++i)
+        EXPECT_FALSE (items[i]->isEnabled) << items[i]->text;
+    viewport.addPedalOfType (3);
+    EXPECT_EQ (chain().pedals.size(), PedalChain::maxPedals);
 }
 
 TEST_F (BoardEditorTest, DraggingAFaceReordersTheChainOnRelease)

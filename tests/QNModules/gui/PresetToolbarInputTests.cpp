@@ -1,0 +1,162 @@
+// The preset menu of a real single-pedal editor on an X desktop, opened and used with real X
+// input: the toolbar lights the button under the pointer at display scales 100 % and 200 %,
+// and a host that deletes the editor and the processor in one turn while the menu is open
+// leaves nothing behind that touches them (run under AddressSanitizer too).
+#include "QNModules/core/UserPreferences.h"
+#include "QNModules/gui/PresetBox.h"
+#include "QNModules/gui/PresetToolbar.h"
+#include "QNModules/gui/TopBar.h"
+#include "pedals/QZ05/Qz05AudioProcessor.h"
+#include "pedals/common/editor/PedalEditor.h"
+#include "tests/support/TestSupport.h"
+
+#include "XInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace QT = QN::Test;
+using QN::GuiTest::XInput;
+
+namespace
+{
+/** The toolbar inside a menu window showing on the desktop, or null. */
+QN::PresetToolbar* findOpenToolbar()
+{
+    std::function<QN::PresetToolbar* (juce::Component&)> search = [&] (juce::Component& c) -> QN::PresetToolbar* {
+        if (auto* toolbar = dynamic_cast<QN::PresetToolbar*> (&c))
+            return toolbar;
+        for (auto* child : c.getChildren())
+            if (auto* found = search (*child))
+                return found;
+        return nullptr;
+    };
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); window->isShowing())
+            if (auto* toolbar = search (*window))
+                return toolbar;
+    return nullptr;
+}
+
+struct ScopedDisplayScale
+{
+    explicit ScopedDisplayScale (float scale) { juce::Desktop::getInstance().setGlobalScaleFactor (scale); }
+    ~ScopedDisplayScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+};
+
+class PresetMenuInputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display: run under xvfb-run";
+        ASSERT_TRUE (input.isAvailable());
+        preferences->setValue ("scale", 100);
+    }
+
+    /** The processor's editor on the desktop, painted, its preset scan over. */
+    std::unique_ptr<PedalEditor> openEditor (Qz05AudioProcessor& processor)
+    {
+        std::unique_ptr<PedalEditor> editor (dynamic_cast<PedalEditor*> (processor.createEditor()));
+        EXPECT_NE (editor, nullptr);
+        if (editor == nullptr)
+            return editor;
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        EXPECT_TRUE (QT::pumpUntil ([&] { return editor->isShowing(); }, 5000));
+        auto& presetBox = editor->getTopBar().getPresetBox();
+        EXPECT_TRUE (QT::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }, 10000));
+        QT::pumpMessages (100);
+        return editor;
+    }
+
+    /** Opens the preset menu with a click on the box, as a user does; its toolbar, or null.
+        Without a window manager nothing has the focus by itself, and a menu closes at once
+        while no window of the process has it: the editor takes it first, and a menu that
+        closed by itself is opened again. */
+    QN::PresetToolbar* openPresetMenu (PedalEditor& editor, float scale)
+    {
+        auto& combo = editor.getTopBar().getPresetBox().getComboBox();
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            editor.setWantsKeyboardFocus (true);
+            editor.grabKeyboardFocus();
+            QT::pumpUntil ([&] { return juce::Process::isForegroundProcess() && editor.hasKeyboardFocus (false); }, 3000);
+            input.moveTo ((combo.getScreenBounds().getCentre().toFloat() * scale).roundToInt());
+            QT::pumpMessages (50);
+            input.pressButton (true);
+            QT::pumpMessages (20);
+            input.pressButton (false);
+            QT::pumpUntil ([] { return findOpenToolbar() != nullptr; }, 3000);
+            QT::pumpMessages (100);
+            if (auto* toolbar = findOpenToolbar(); toolbar != nullptr && combo.isPopupActive())
+                return toolbar;
+            juce::PopupMenu::dismissAllActiveMenus();
+            QT::pumpMessages (100);
+        }
+        return nullptr;
+    }
+
+    XInput input;
+    QT::ScopedFolderRoots roots;
+    juce::SharedResourcePointer<QN::UserPreferences> preferences;
+};
+} // namespace
+
+TEST_F (PresetMenuInputTest, TheToolbarLightsTheButtonUnderThePointerAtEveryDisplayScale)
+{
+    Qz05AudioProcessor processor;
+    for (float scale : { 1.0f, 2.0f })
+    {
+        ScopedDisplayScale display (scale);
+        auto editor = openEditor (processor);
+        ASSERT_NE (editor, nullptr);
+        auto* toolbar = openPresetMenu (*editor, scale);
+        ASSERT_NE (toolbar, nullptr) << "the preset menu did not stay open at display scale " << scale;
+
+        for (int target = 0; target < QN::PresetToolbar::numButtons; ++target)
+        {
+            // The X server's pixels are the logical points times the display scale.
+            const auto centre = toolbar->getButton (target).getScreenBounds().getCentre();
+            input.moveTo ((centre.toFloat() * scale).roundToInt());
+            EXPECT_TRUE (QT::pumpUntil ([&] { return toolbar->getButton (target).isHovered(); }, 2000))
+                << "button " << target << " not lit at display scale " << scale;
+            for (int other = 0; other < QN::PresetToolbar::numButtons; ++other)
+            {
+                if (other != target)
+                {
+                    EXPECT_FALSE (toolbar->getButton (other).isHovered()) << "button " << other << " lit with " << target;
+                }
+            }
+        }
+        juce::PopupMenu::dismissAllActiveMenus();
+        QT::pumpUntil ([] { return findOpenToolbar() == nullptr; }, 5000);
+        editor.reset();
+        QT::pumpMessages (50);
+    }
+}
+
+TEST_F (PresetMenuInputTest, HostDeletesEditorAndProcessorTogetherWhileThePresetMenuIsOpen)
+{
+    auto processor = std::make_unique<Qz05AudioProcessor>();
+    auto editor = openEditor (*processor);
+    ASSERT_NE (editor, nullptr);
+    auto* toolbar = openPresetMenu (*editor, 1.0f);
+    ASSERT_NE (toolbar, nullptr) << "the preset menu did not stay open";
+    // The menu window keeps the toolbar after the editor: it only lets go of it later.
+    juce::ReferenceCountedObjectPtr<QN::PresetToolbar> kept (toolbar);
+
+    // One turn of the host: the editor, then the processor with its preset manager.
+    editor.reset();
+    processor.reset();
+    EXPECT_FALSE (kept->isAttached()) << "the toolbar still points at the processor's preset manager";
+
+    // The toolbar's poll and the menu window's own deletion run after both are gone.
+    QT::pumpMessages (300);
+    kept = nullptr;
+    QT::pumpMessages (50);
+}

@@ -30,6 +30,7 @@ PedalChain::PedalChain (QN::PresetManager* presetManagerToUse)
 
 PedalChain::~PedalChain()
 {
+    handOver.cancelPendingUpdate();
     juce::Array<PedalPtr> previous;
     enterLock();
     for (auto& p : pedals)
@@ -38,7 +39,8 @@ PedalChain::~PedalChain()
         detach (*p);
     }
     previous.swapWith (pedals);
-    lock.exit();
+    pending.store (0); // nobody is left to take the settings
+    exitLock();
     // The pedals go outside the lock (the last owner destroys them).
 }
 
@@ -94,6 +96,13 @@ void PedalChain::preparePedal (QN::BaseAudioProcessor& pedal)
 //==============================================================================
 void PedalChain::enterLock() noexcept
 {
+    if (ownerExclusion != nullptr)
+        ownerExclusion->lock();
+    spinEnter();
+}
+
+void PedalChain::spinEnter() noexcept
+{
     if (lock.tryEnter())
         return;
     for (int i = 20; --i >= 0;)
@@ -114,9 +123,11 @@ void PedalChain::exitLock()
         // A fan-out that failed its try while this thread was on its way out has left
         // a mark and gone; this thread is not the audio thread, so it may wait.
         if (pending.load() == 0)
-            return;
-        enterLock();
+            break;
+        spinEnter();
     }
+    if (ownerExclusion != nullptr)
+        ownerExclusion->unlock();
 }
 
 void PedalChain::applyPending (int flags)
@@ -146,8 +157,16 @@ void PedalChain::applyPending (int flags)
 void PedalChain::fanOut (int flag)
 {
     pending.fetch_or (flag);
+    if (ownerExclusion != nullptr)
+        ownerExclusion->lock();
     if (! lock.tryEnter())
-        return; // the holder applies it when it lets go
+    {
+        // The holder applies it when it lets go (with the exclusion held, only the audio
+        // thread can be holding it: it hands the mark to the message thread).
+        if (ownerExclusion != nullptr)
+            ownerExclusion->unlock();
+        return;
+    }
     exitLock();
 }
 
@@ -182,23 +201,53 @@ void PedalChain::reset()
 }
 
 //==============================================================================
+void PedalChain::applyPendingTempo() noexcept
+{
+    if ((pending.load() & pendingBpm) == 0)
+        return;
+    pending.fetch_and (~pendingBpm);
+    const double tempo = bpm.load();
+    for (auto& p : pedals)
+        if (auto* effect = dynamic_cast<QN::BpmDependentEffect*> (p.get()))
+            effect->setPushedBpm (tempo);
+}
+
 bool PedalChain::tryLockForAudio() noexcept
 {
     if (! lock.tryEnter())
         return false;
-    // Pedals that have not yet received the current rate, layout or reset are not run.
-    if ((pending.load (std::memory_order_relaxed) & (pendingRate | pendingLayout | pendingReset)) != 0)
-    {
-        lock.exit();
-        return false;
-    }
+    // A rate, layout or reset still on its way reaches the pedals from the message thread
+    // within a message cycle; until then they run as they are rather than drop out.
+    applyPendingTempo();
     return true;
+}
+
+void PedalChain::unlockFromAudio() noexcept
+{
+    lock.exit();
+    // A fan-out that failed its try while this block held the lock has left its mark.
+    if ((pending.load() & heavySettings) != 0)
+        handOver.triggerAsyncUpdate();
+}
+
+void PedalChain::HandOver::handleAsyncUpdate()
+{
+    chain.enterLock();
+    chain.exitLock(); // applies what is pending
+}
+
+juce::Array<PedalChain::PedalPtr> PedalChain::getPedalsSnapshot()
+{
+    enterLock();
+    auto copy = pedals;
+    exitLock();
+    return copy;
 }
 
 void PedalChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (! tryLockForAudio())
-        return;
+        return; // an edit or the state holds the list: this block goes by without the pedals
     for (auto& p : pedals)
         p->process (buffer, midi);
     unlockFromAudio();
@@ -270,19 +319,15 @@ void PedalChain::removePedal (const PedalPtr& pedal)
 
 void PedalChain::setPedals (juce::Array<PedalPtr>& newPedals)
 {
-    // Pedals new to the chain are prepared before they become visible.
-    for (auto& p : newPedals)
-        if (p != nullptr && ! pedals.contains (p))
-        {
-            enterLock();
-            preparePedal (*p);
-            exitLock();
-        }
     newPedals.removeIf ([] (const PedalPtr& p) { return p == nullptr; });
     while (newPedals.size() > maxPedals)
         newPedals.removeLast();
 
     enterLock();
+    // Pedals new to the chain are prepared before they become visible.
+    for (auto& p : newPedals)
+        if (! pedals.contains (p))
+            preparePedal (*p);
     pedals.swapWith (newPedals);
     exitLock();
     for (auto& p : newPedals)

@@ -17,9 +17,9 @@ PedalChainView::~PedalChainView()
 
 juce::Array<PedalChain::PedalPtr> PedalChainView::snapshot() const
 {
-    // The host may restore the chain on another thread: copy the list under its lock.
-    const juce::SpinLock::ScopedLockType lock (chain->lock);
-    return chain->pedals;
+    // The host may restore the chain on another thread: the list is copied under its lock,
+    // and letting go of it applies whatever setting waited for it.
+    return chain->getPedalsSnapshot();
 }
 
 bool PedalChainView::isOutOfSync() const

@@ -317,13 +317,22 @@ void PedalChain::removePedal (const PedalPtr& pedal)
     sendChangeMessage();
 }
 
-void PedalChain::setPedals (juce::Array<PedalPtr>& newPedals)
+bool PedalChain::setPedals (juce::Array<PedalPtr>& newPedals, const juce::Array<PedalPtr>* onlyIf)
 {
     newPedals.removeIf ([] (const PedalPtr& p) { return p == nullptr; });
+    // A pedal listed twice would run twice per block and share its state with itself.
+    for (int i = 1; i < newPedals.size(); ++i)
+        if (newPedals.indexOf (newPedals[i]) < i)
+            return false;
     while (newPedals.size() > maxPedals)
         newPedals.removeLast();
 
     enterLock();
+    if (onlyIf != nullptr && *onlyIf != pedals)
+    {
+        exitLock();
+        return false;
+    }
     // Pedals new to the chain are prepared before they become visible.
     for (auto& p : newPedals)
         if (! pedals.contains (p))
@@ -335,6 +344,7 @@ void PedalChain::setPedals (juce::Array<PedalPtr>& newPedals)
             detach (*p);
     markEdited();
     sendChangeMessage();
+    return true;
 }
 
 void PedalChain::clear()

@@ -67,8 +67,11 @@ public:
     /** False (and nothing changes) when the pedal is null or the chain is full. */
     bool addPedal (PedalPtr pedal);
     void removePedal (const PedalPtr& pedal);
-    /** Exchanges the list with the given one (the caller then holds the previous pedals). */
-    void setPedals (juce::Array<PedalPtr>& newPedals);
+    /** Exchanges the list with the given one (the caller then holds the previous pedals).
+        Refused (false, nothing changes) when the list holds a pedal twice, and when
+        `onlyIf` is given and the chain no longer holds exactly those pedals in that order
+        (a host restored another chain meanwhile). */
+    bool setPedals (juce::Array<PedalPtr>& newPedals, const juce::Array<PedalPtr>* onlyIf = nullptr);
     void clear();
 
     //============================================================================== fan-outs (never wait)

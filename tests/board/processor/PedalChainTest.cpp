@@ -246,6 +246,19 @@ TEST_F (PedalChainTest, EditsMarkThePresetEditedAndSendOneChangeMessageEach)
     EXPECT_FLOAT_EQ (compressor->parameterList.getParameter (1)->getValue(), 0.25f);
     EXPECT_EQ (reordered.size(), 2) << "the caller holds the previous list";
 
+    // A list with the same pedal twice (it would run twice per block) is refused, and so
+    // is a reorder of a chain that has changed since the order was taken.
+    juce::Array<PedalChain::PedalPtr> twice { compressor, chain.pedals[0], compressor };
+    EXPECT_FALSE (chain.setPedals (twice));
+    EXPECT_EQ (typesOf (chain), (std::vector<int> { 1, 4 }));
+    const juce::Array<PedalChain::PedalPtr> stale { compressor, chain.pedals[0] };
+    juce::Array<PedalChain::PedalPtr> fromStale { chain.pedals[1], chain.pedals[0] };
+    EXPECT_FALSE (chain.setPedals (fromStale, &stale));
+    EXPECT_EQ (chain.pedals[1], compressor);
+    const auto current = chain.pedals;
+    EXPECT_TRUE (chain.setPedals (fromStale, &current));
+    EXPECT_EQ (chain.pedals[0], compressor);
+
     // Knob turns mark the preset edited; a restore or the pedal's global Power does not.
     pumpMessages (30);
     presetManager.presetEdited[0] = false;

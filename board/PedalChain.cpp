@@ -51,12 +51,14 @@ PedalChain::PedalPtr PedalChain::createPedal (int type)
     {
         case 1: return std::make_shared<Qz01AudioProcessor>();
         case 2: return std::make_shared<Qz02AudioProcessor>();
-        case 3: return std::make_shared<Qz03AudioProcessor>();
+        // Inside the board the tempo pedals take the tempo the chain pushes: the host's,
+        // which the board hands on every block, or the standalone's tempo label.
+        case 3: return std::make_shared<Qz03AudioProcessor> (true);
         case 4: return std::make_shared<Qz04AudioProcessor>();
         case 5: return std::make_shared<Qz05AudioProcessor>();
-        case 6: return std::make_shared<Qz06AudioProcessor>();
-        case 7: return std::make_shared<Qz07AudioProcessor>();
-        case 8: return std::make_shared<Qz08AudioProcessor>();
+        case 6: return std::make_shared<Qz06AudioProcessor> (true);
+        case 7: return std::make_shared<Qz07AudioProcessor> (true);
+        case 8: return std::make_shared<Qz08AudioProcessor> (true);
         default: return {};
     }
 }
@@ -198,6 +200,14 @@ void PedalChain::setBpm (double newBpm)
 void PedalChain::reset()
 {
     fanOut (pendingReset);
+}
+
+void PedalChain::setBpmFromAudioThread (double newBpm) noexcept
+{
+    if (newBpm == bpm.load (std::memory_order_relaxed))
+        return;
+    bpm.store (newBpm);
+    pending.fetch_or (pendingBpm);
 }
 
 //==============================================================================

@@ -80,6 +80,10 @@ public:
     void setBpm (double newBpm);
     void reset();
 
+    /** Audio thread: the host's tempo, stored and marked without any lock; the tempo pedals
+        take it the next time the audio thread holds the lock. */
+    void setBpmFromAudioThread (double newBpm) noexcept;
+
     /** Audio thread: every pedal in order, when the lock is free. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 

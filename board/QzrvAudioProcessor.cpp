@@ -412,6 +412,14 @@ void QzrvAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     copyChannels (work.getChannels(), host, n);
 
+    // The host's tempo reaches the tempo-synchronised pedals by the road the standalone's
+    // tempo label uses; the standalone player reports none, so the label keeps its say there.
+    if (wrapperType != wrapperType_Standalone)
+        if (auto* head = getPlayHead())
+            if (const auto position = head->getPosition())
+                if (const auto bpm = position->getBpm())
+                    pedalChain.setBpmFromAudioThread (*bpm);
+
     // The chain runs at the oversampled rate, on the oversampler's own buffers.
     juce::dsp::AudioBlock<float> hostBlock (host, 2, n);
     if (oversampling != nullptr)

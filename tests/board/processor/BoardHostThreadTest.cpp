@@ -1,11 +1,12 @@
 // The board driven from a host's thread that is not the message thread, as a plug-in
 // validator and real hosts do: preparation on the thread that has just processed, the
 // message thread's rebuilds (handed over by automation on the audio thread) racing the
-// host's release, reset and preparation.
+// host's release, reset and preparation, and the host's tempo reaching the chain.
 // Built three times: plain, under AddressSanitizer and under ThreadSanitizer (board and
 // chain sources instrumented), where a rebuild freeing what a reset uses shows.
 #include "tests/support/AllocationCounter.h"
 #include "tests/board/processor/BoardTestSupport.h"
+#include "dsp/BpmDependentEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,56 @@ TEST_F (BoardTest, MessageThreadRebuildsNeverOverlapTheHostsLayoutChangesAndStat
     EXPECT_EQ (board->pedalChain.pedals.size(), 1);
 }
 
+//============================================================================== host tempo
+namespace
+{
+struct FixedTempo : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm.load());
+        return info;
+    }
+    std::atomic<double> bpm { 90.0 };
+};
+} // namespace
+
+// The host's tempo reaches every synchronised pedal in the chain on the next block, without
+// allocating, and a chain edit in between changes nothing about that.
+TEST_F (BoardTest, HostTempoReachesTheSynchronisedPedalsOfTheChainEveryBlock)
+{
+    auto board = makeBoard (48000.0, 256);
+    for (int type : { 3, 6, 7, 8 })
+        ASSERT_TRUE (board->pedalChain.addPedal (PedalChain::createPedal (type)));
+    for (auto& pedal : board->pedalChain.pedals)
+        if (auto* sync = pedal->parameterList.findParameterByName ("Sync"))
+            sync->setPlainValue (1.0f, Parameter::userEdit);
+    FixedTempo head;
+    board->setPlayHead (&head);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    board->processBlock (buffer, midi); // the scratch arena of this thread
+    for (double bpm : { 90.0, 137.5, 61.0 })
+    {
+        head.bpm = bpm;
+        AllocationCounter::Scope count;
+        board->processBlock (buffer, midi);
+        board->processBlock (buffer, midi);
+        EXPECT_EQ (count.allocations(), 0u) << bpm;
+        for (auto& pedal : board->pedalChain.pedals)
+        {
+            auto* effect = dynamic_cast<BpmDependentEffect*> (pedal.get());
+            ASSERT_NE (effect, nullptr);
+            EXPECT_EQ (effect->currentBpm.load(), bpm) << PedalChain::getPedalType (pedal.get());
+        }
+    }
+
+    // A pedal added later joins at the host's tempo.
+    board->pedalChain.addPedal (PedalChain::createPedal (8));
+    EXPECT_EQ (dynamic_cast<BpmDependentEffect*> (board->pedalChain.pedals.getLast().get())->pushedBpm.load(), 61.0);
+    board->setPlayHead (nullptr);
+}
 } // namespace QN::Test

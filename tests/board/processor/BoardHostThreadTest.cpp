@@ -6,6 +6,7 @@
 // chain sources instrumented), where a rebuild freeing what a reset uses shows.
 #include "tests/support/AllocationCounter.h"
 #include "tests/board/processor/BoardTestSupport.h"
+#include "tests/support/FixedTempoPlayHead.h"
 #include "dsp/BpmDependentEffect.h"
 
 #include <gtest/gtest.h>
@@ -199,20 +200,6 @@ TEST_F (BoardTest, MessageThreadRebuildsNeverOverlapTheHostsLayoutChangesAndStat
 }
 
 //============================================================================== host tempo
-namespace
-{
-struct FixedTempo : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm.load());
-        return info;
-    }
-    std::atomic<double> bpm { 90.0 };
-};
-} // namespace
-
 // The host's tempo reaches every synchronised pedal in the chain on the next block, without
 // allocating, and a chain edit in between changes nothing about that.
 TEST_F (BoardTest, HostTempoReachesTheSynchronisedPedalsOfTheChainEveryBlock)
@@ -223,7 +210,7 @@ TEST_F (BoardTest, HostTempoReachesTheSynchronisedPedalsOfTheChainEveryBlock)
     for (auto& pedal : board->pedalChain.pedals)
         if (auto* sync = pedal->parameterList.findParameterByName ("Sync"))
             sync->setPlainValue (1.0f, Parameter::userEdit);
-    FixedTempo head;
+    FixedTempoPlayHead head;
     board->setPlayHead (&head);
 
     juce::AudioBuffer<float> buffer (2, 256);

@@ -3,6 +3,7 @@
 // restored into a fresh instance and processing the same output; latency and tail as the
 // host reads them while amp, oversampling and reverb change through host parameters.
 #include "tests/board/processor/BoardTestSupport.h"
+#include "tests/support/FixedTempoPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -212,21 +213,6 @@ TEST_P (HostedBoardTest, LatencyFollowsAmpAndOversamplingAndTheTailFollowsTheRev
     EXPECT_EQ (board->getTailLengthSeconds(), 0.0);
 }
 
-namespace
-{
-struct FixedTempoHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        return info;
-    }
-    double bpm = 120.0;
-};
-} // namespace
-
 // A delay synchronised to "1/4" in the board's chain follows the host's tempo: its echo at
 // 90 bpm comes 120/90 times as late as at 120 bpm (the line itself sets how far behind the
 // note value the echo sounds; both tempos share that).
@@ -259,7 +245,7 @@ TEST_P (HostedBoardTest, SynchronisedDelayInTheChainFollowsTheHostsTempo)
         auto board = load();
         ASSERT_NE (board, nullptr);
         inject (*board, chunk);
-        FixedTempoHead head;
+        FixedTempoPlayHead head;
         head.bpm = bpm;
         board->setPlayHead (&head);
         board->prepareToPlay (48000.0, 512);

@@ -30,6 +30,7 @@ PedalChain::PedalChain (QN::PresetManager* presetManagerToUse)
 
 PedalChain::~PedalChain()
 {
+    handOver.cancelPendingUpdate();
     juce::Array<PedalPtr> previous;
     enterLock();
     for (auto& p : pedals)
@@ -38,7 +39,8 @@ PedalChain::~PedalChain()
         detach (*p);
     }
     previous.swapWith (pedals);
-    lock.exit();
+    pending.store (0); // nobody is left to take the settings
+    exitLock();
     // The pedals go outside the lock (the last owner destroys them).
 }
 
@@ -49,12 +51,14 @@ PedalChain::PedalPtr PedalChain::createPedal (int type)
     {
         case 1: return std::make_shared<Qz01AudioProcessor>();
         case 2: return std::make_shared<Qz02AudioProcessor>();
-        case 3: return std::make_shared<Qz03AudioProcessor>();
+        // Inside the board the tempo pedals take the tempo the chain pushes: the host's,
+        // which the board hands on every block, or the standalone's tempo label.
+        case 3: return std::make_shared<Qz03AudioProcessor> (true);
         case 4: return std::make_shared<Qz04AudioProcessor>();
         case 5: return std::make_shared<Qz05AudioProcessor>();
-        case 6: return std::make_shared<Qz06AudioProcessor>();
-        case 7: return std::make_shared<Qz07AudioProcessor>();
-        case 8: return std::make_shared<Qz08AudioProcessor>();
+        case 6: return std::make_shared<Qz06AudioProcessor> (true);
+        case 7: return std::make_shared<Qz07AudioProcessor> (true);
+        case 8: return std::make_shared<Qz08AudioProcessor> (true);
         default: return {};
     }
 }
@@ -94,6 +98,13 @@ void PedalChain::preparePedal (QN::BaseAudioProcessor& pedal)
 //==============================================================================
 void PedalChain::enterLock() noexcept
 {
+    if (ownerExclusion != nullptr)
+        ownerExclusion->lock();
+    spinEnter();
+}
+
+void PedalChain::spinEnter() noexcept
+{
     if (lock.tryEnter())
         return;
     for (int i = 20; --i >= 0;)
@@ -114,9 +125,11 @@ void PedalChain::exitLock()
         // A fan-out that failed its try while this thread was on its way out has left
         // a mark and gone; this thread is not the audio thread, so it may wait.
         if (pending.load() == 0)
-            return;
-        enterLock();
+            break;
+        spinEnter();
     }
+    if (ownerExclusion != nullptr)
+        ownerExclusion->unlock();
 }
 
 void PedalChain::applyPending (int flags)
@@ -146,8 +159,16 @@ void PedalChain::applyPending (int flags)
 void PedalChain::fanOut (int flag)
 {
     pending.fetch_or (flag);
+    if (ownerExclusion != nullptr)
+        ownerExclusion->lock();
     if (! lock.tryEnter())
-        return; // the holder applies it when it lets go
+    {
+        // The holder applies it when it lets go (with the exclusion held, only the audio
+        // thread can be holding it: it hands the mark to the message thread).
+        if (ownerExclusion != nullptr)
+            ownerExclusion->unlock();
+        return;
+    }
     exitLock();
 }
 
@@ -181,24 +202,62 @@ void PedalChain::reset()
     fanOut (pendingReset);
 }
 
+void PedalChain::setBpmFromAudioThread (double newBpm) noexcept
+{
+    if (newBpm == bpm.load (std::memory_order_relaxed))
+        return;
+    bpm.store (newBpm);
+    pending.fetch_or (pendingBpm);
+}
+
 //==============================================================================
+void PedalChain::applyPendingTempo() noexcept
+{
+    if ((pending.load() & pendingBpm) == 0)
+        return;
+    pending.fetch_and (~pendingBpm);
+    const double tempo = bpm.load();
+    for (auto& p : pedals)
+        if (auto* effect = dynamic_cast<QN::BpmDependentEffect*> (p.get()))
+            effect->setPushedBpm (tempo);
+}
+
 bool PedalChain::tryLockForAudio() noexcept
 {
     if (! lock.tryEnter())
         return false;
-    // Pedals that have not yet received the current rate, layout or reset are not run.
-    if ((pending.load (std::memory_order_relaxed) & (pendingRate | pendingLayout | pendingReset)) != 0)
-    {
-        lock.exit();
-        return false;
-    }
+    // A rate, layout or reset still on its way reaches the pedals from the message thread
+    // within a message cycle; until then they run as they are rather than drop out.
+    applyPendingTempo();
     return true;
+}
+
+void PedalChain::unlockFromAudio() noexcept
+{
+    lock.exit();
+    // A fan-out that failed its try while this block held the lock has left its mark.
+    if ((pending.load() & heavySettings) != 0)
+        handOver.triggerAsyncUpdate();
+}
+
+void PedalChain::HandOver::handleAsyncUpdate()
+{
+    chain.enterLock();
+    chain.exitLock(); // applies what is pending
+}
+
+juce::Array<PedalChain::PedalPtr> PedalChain::getPedalsSnapshot()
+{
+    enterLock();
+    auto copy = pedals;
+    exitLock();
+    return copy;
 }
 
 void PedalChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (! tryLockForAudio())
-        return;
+        return; // an edit or the state holds the list: this block goes by without the pedals
     for (auto& p : pedals)
         p->process (buffer, midi);
     unlockFromAudio();
@@ -268,21 +327,26 @@ void PedalChain::removePedal (const PedalPtr& pedal)
     sendChangeMessage();
 }
 
-void PedalChain::setPedals (juce::Array<PedalPtr>& newPedals)
+bool PedalChain::setPedals (juce::Array<PedalPtr>& newPedals, const juce::Array<PedalPtr>* onlyIf)
 {
-    // Pedals new to the chain are prepared before they become visible.
-    for (auto& p : newPedals)
-        if (p != nullptr && ! pedals.contains (p))
-        {
-            enterLock();
-            preparePedal (*p);
-            exitLock();
-        }
     newPedals.removeIf ([] (const PedalPtr& p) { return p == nullptr; });
+    // A pedal listed twice would run twice per block and share its state with itself.
+    for (int i = 1; i < newPedals.size(); ++i)
+        if (newPedals.indexOf (newPedals[i]) < i)
+            return false;
     while (newPedals.size() > maxPedals)
         newPedals.removeLast();
 
     enterLock();
+    if (onlyIf != nullptr && *onlyIf != pedals)
+    {
+        exitLock();
+        return false;
+    }
+    // Pedals new to the chain are prepared before they become visible.
+    for (auto& p : newPedals)
+        if (! pedals.contains (p))
+            preparePedal (*p);
     pedals.swapWith (newPedals);
     exitLock();
     for (auto& p : newPedals)
@@ -290,6 +354,7 @@ void PedalChain::setPedals (juce::Array<PedalPtr>& newPedals)
             detach (*p);
     markEdited();
     sendChangeMessage();
+    return true;
 }
 
 void PedalChain::clear()

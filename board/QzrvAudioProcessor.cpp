@@ -41,6 +41,10 @@ QzrvAudioProcessor::QzrvAudioProcessor()
       presetManager (parameterList, "preset"),
       pedalChain (&presetManager)
 {
+    // The host may build the board on any thread; our message thread runs nothing of it
+    // until it is built.
+    const ExclusiveScope building (*this, ExclusiveScope::keepRunning);
+    pedalChain.useExclusion (getExclusion());
     presetManager.pedalChain = &pedalChain;
     addWorkspaceListener (&presetManager);
     addChunkSerializable (&presetManager);
@@ -131,7 +135,7 @@ void QzrvAudioProcessor::onInputGainChanged (QN::Parameter* p)
 void QzrvAudioProcessor::onGateChanged (QN::Parameter* p)
 {
     const float v = p->getValue();
-    std::unique_lock<std::mutex> units (unitsMutex, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> units (getExclusion(), std::defer_lock);
     if (! audioThreadReactions.lockFor (units, deferredGate))
         return;
     if (noiseGate != nullptr)
@@ -152,19 +156,19 @@ void QzrvAudioProcessor::onAmpChanged (QN::Parameter* p)
         audioThreadReactions.defer (deferredAmp);
         return;
     }
-    {
-        const std::lock_guard<std::mutex> units (unitsMutex);
-        if (ampModel == nullptr)
-            return;
-        ampModel->setModelNumber (juce::roundToInt (p->getPlainValue()));
-        ampModel->prepareAmpModel();
-    }
+    // The model changes while audio runs (the amp model hands it over itself); the exclusion
+    // keeps a preparation from replacing the model meanwhile and a host's reset out.
+    const ExclusiveScope scope (*this, ExclusiveScope::keepRunning);
+    if (ampModel == nullptr)
+        return;
+    ampModel->setModelNumber (juce::roundToInt (p->getPlainValue()));
+    ampModel->prepareAmpModel();
     latencyChanged();
 }
 
 void QzrvAudioProcessor::onToneChanged (QN::Parameter* p)
 {
-    std::unique_lock<std::mutex> units (unitsMutex, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> units (getExclusion(), std::defer_lock);
     if (! audioThreadReactions.lockFor (units, deferredTone))
         return;
     if (toneFilter == nullptr)
@@ -246,13 +250,7 @@ void QzrvAudioProcessor::rebuildOversampling()
     if (getBusCount (false) < 1 || getChannelCountOfBus (false, 0) < 1)
         return;
 
-    const std::lock_guard<std::mutex> serialise (rebuildMutex);
-
-    // Inside the base's preparation processing is already suspended: only lift a
-    // suspension this rebuild made itself, never one that a preparation still needs.
-    const bool wasSuspended = isSuspended();
-    if (! wasSuspended)
-        suspendProcessing (true);
+    const ExclusiveScope scope (*this, ExclusiveScope::suspended);
 
     const int k = juce::jlimit (0, 4, juce::roundToInt (factorParameter->getPlainValue()));
     const int inputs = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
@@ -280,9 +278,6 @@ void QzrvAudioProcessor::rebuildOversampling()
         pedalChain.reset();
     }
     latencyChanged();
-
-    if (! wasSuspended)
-        suspendProcessing (false);
 }
 
 void QzrvAudioProcessor::latencyChanged()
@@ -293,21 +288,19 @@ void QzrvAudioProcessor::latencyChanged()
 
 void QzrvAudioProcessor::sampleRateChanged()
 {
+    const ExclusiveScope scope (*this, ExclusiveScope::suspended);
     const double fs = getSampleRate();
     reverbUnit->loadBuiltInImpulse (fs);
 
     const int k = juce::jlimit (0, 4, juce::roundToInt (parameterList.findParameterByCode ("ovsp")->getPlainValue()));
     pedalChain.setSampleRate (std::ldexp (fs, k));
 
-    {
-        const std::lock_guard<std::mutex> units (unitsMutex);
-        ampModel = AmpModel::create (fs);
-        toneFilter = std::make_unique<ToneFilter> (fs);
-        noiseGate = std::make_unique<NoiseGate> (fs);
-        noiseGate->setHoldLength (msToSamples (101.0, fs));
-        const auto attack = msToSamples (1.0, fs);
-        noiseGate->setAttackStep (attack > 0 ? 1.0f / (float) attack : 1.0f);
-    }
+    ampModel = AmpModel::create (fs);
+    toneFilter = std::make_unique<ToneFilter> (fs);
+    noiseGate = std::make_unique<NoiseGate> (fs);
+    noiseGate->setHoldLength (msToSamples (101.0, fs));
+    const auto attack = msToSamples (1.0, fs);
+    noiseGate->setAttackStep (attack > 0 ? 1.0f / (float) attack : 1.0f);
 
     for (auto* p : parameterList.parameters)
         if (p != nullptr && p->valueChanged)
@@ -316,12 +309,16 @@ void QzrvAudioProcessor::sampleRateChanged()
 
 void QzrvAudioProcessor::channelsChanged()
 {
+    const ExclusiveScope scope (*this, ExclusiveScope::suspended);
     pedalChain.setNumChannels (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
     rebuildOversampling();
 }
 
 void QzrvAudioProcessor::reset()
 {
+    // A host resets on a thread of its own (before a release, when it stops): never while a
+    // rebuild replaces what is reset here, never while a block runs.
+    const ExclusiveScope scope (*this, ExclusiveScope::suspended);
     reverbUnit->reset();
     pedalChain.reset();
     if (oversampling != nullptr)
@@ -340,7 +337,7 @@ void QzrvAudioProcessor::reset()
 
 int QzrvAudioProcessor::computeLatency()
 {
-    const std::lock_guard<std::mutex> units (unitsMutex);
+    const ExclusiveScope scope (*this, ExclusiveScope::keepRunning);
     // Every cabinet convolver has the same block; the constant is read instead of the
     // convolver in use, which the audio thread swaps while it adopts a new response.
     const int cabinet = ampModel != nullptr && ampModel->getModelNumber() > 0 ? (int) CabinetConvolver::blockSize : 0;
@@ -414,6 +411,14 @@ void QzrvAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBu
     gateMeter.push (gateGain);
 
     copyChannels (work.getChannels(), host, n);
+
+    // The host's tempo reaches the tempo-synchronised pedals by the road the standalone's
+    // tempo label uses; the standalone player reports none, so the label keeps its say there.
+    if (wrapperType != wrapperType_Standalone)
+        if (auto* head = getPlayHead())
+            if (const auto position = head->getPosition())
+                if (const auto bpm = position->getBpm())
+                    pedalChain.setBpmFromAudioThread (*bpm);
 
     // The chain runs at the oversampled rate, on the oversampler's own buffers.
     juce::dsp::AudioBlock<float> hostBlock (host, 2, n);

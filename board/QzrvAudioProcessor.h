@@ -18,7 +18,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 /** The pedal board: input gain, meters, noise gate, the user's pedal chain
     between an up- and a down-sampler, amp and cabinet, tone, reverb send,
@@ -42,7 +41,8 @@ public:
     int computeLatency() override;
     int getTailLengthSamples() const override;
 
-    /** Replaces the chain oversampler for the current `ovsp` factor and layout. */
+    /** Replaces the chain oversampler for the current `ovsp` factor and layout, inside the
+        processor's exclusion with processing suspended. */
     void rebuildOversampling();
 
     /** The built-in reverb response's length at 48 kHz. */
@@ -60,6 +60,8 @@ public:
     int getOversamplingExponent() const noexcept { return oversamplingExponent.load(); }
     const juce::dsp::Oversampling<float>* getOversampling() const noexcept { return oversampling.get(); }
     const AmpModel* getAmpModel() const noexcept { return ampModel.get(); }
+    /** True while a rebuild handed over by the audio thread waits for the message thread. */
+    bool hasHandedOverWork() const noexcept { return audioThreadReactions.hasPending(); }
 
 private:
     struct PowerRecord
@@ -100,19 +102,16 @@ private:
     std::atomic<int> oversamplingExponent { 0 };
     std::atomic<int> oversamplerLatency { 0 }; // whole samples, integer-latency mode
     DryDelay dryDelay;
-    std::mutex rebuildMutex;                     // rebuilds from the message and a host thread
-    /** Held where a reaction reaches into the amp model, tone filter or gate and where a
-        preparation replaces them, so a reaction on the message or an automation thread
-        never meets a unit that is being destroyed. Never waited for on the audio thread
-        (a host's automation): there it is only tried, see AudioThreadReactions. */
-    std::mutex unitsMutex;
 
     /** "amps" and "ovsp" changed on the audio thread (a host's automation): the rebuild
-        runs on the message thread instead; so do "tone" and "gate" when they found the
-        units' lock taken there. Numbered in the order they run there. */
+        runs on the message thread instead (or in the host's next call that holds the
+        exclusion); so do "tone" and "gate" when they found the exclusion taken there (a
+        preparation is replacing the units they reach into). Numbered in the order they
+        run. */
     enum DeferredReaction : int { deferredAmp, deferredFactor, deferredTone, deferredGate };
     void rerunDeferred (int reaction);
-    AudioThreadReactions audioThreadReactions { [this] (int reaction) { rerunDeferred (reaction); } };
+    void runHandedOverWork() override { audioThreadReactions.runPending(); }
+    AudioThreadReactions audioThreadReactions { [this] (int reaction) { rerunDeferred (reaction); }, getExclusion() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QzrvAudioProcessor)
 };

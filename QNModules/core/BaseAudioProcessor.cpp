@@ -39,6 +39,39 @@ unsigned int ScopedFlushToZero::getControlRegister() noexcept
 }
 
 //==============================================================================
+namespace
+{
+// Scopes the calling thread is inside, over all processors (a board's preparation reaches
+// its pedals). A plain count per thread: nothing else reads it.
+thread_local int exclusiveScopesOnThisThread = 0;
+} // namespace
+
+BaseAudioProcessor::ExclusiveScope::ExclusiveScope (BaseAudioProcessor& processor, Processing processing)
+    : owner (processor), lock (processor.exclusion), suspends (processing == suspended)
+{
+    ++exclusiveScopesOnThisThread;
+    if (suspends && owner.suspendingScopes++ == 0)
+    {
+        // A suspension found here was made by someone outside the exclusion (a zero-rate
+        // preparation, a caller of its own): it is theirs to lift.
+        owner.liftSuspensionAtEnd = ! owner.isSuspended();
+        owner.juce::AudioProcessor::suspendProcessing (true);
+    }
+}
+
+BaseAudioProcessor::ExclusiveScope::~ExclusiveScope()
+{
+    if (suspends && --owner.suspendingScopes == 0 && owner.liftSuspensionAtEnd)
+        owner.juce::AudioProcessor::suspendProcessing (false);
+    --exclusiveScopesOnThisThread;
+}
+
+bool BaseAudioProcessor::isInsideExclusiveScope() noexcept
+{
+    return exclusiveScopesOnThisThread > 0;
+}
+
+//==============================================================================
 BaseAudioProcessor::BaseAudioProcessor (const BusesProperties& ioLayouts)
     : juce::AudioProcessor (ioLayouts)
 {
@@ -70,13 +103,13 @@ const juce::String BaseAudioProcessor::getName() const
 //==============================================================================
 void BaseAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    suspendProcessing (true);
+    const ExclusiveScope scope (*this, ExclusiveScope::suspended);
+    runHandedOverWork();
+    // A rate of 0 leaves processing suspended until a later call with a real rate, which
+    // lifts the suspension whoever made it.
+    liftSuspensionAtEnd = sampleRate != 0.0;
     if (sampleRate == 0.0)
-    {
-        zeroRateSuspended = true; // stays suspended until a later non-zero rate
         return;
-    }
-    zeroRateSuspended = false;
 
     if (! (sampleRate == preparedSampleRate)) // a NaN counts as different
     {
@@ -85,17 +118,19 @@ void BaseAudioProcessor::prepareToPlay (double sampleRate, int)
     }
     applyLatency();
     reset();
-    suspendProcessing (false);
+}
+
+void BaseAudioProcessor::releaseResources()
+{
+    const ExclusiveScope scope (*this, ExclusiveScope::suspended);
+    runHandedOverWork();
 }
 
 void BaseAudioProcessor::numChannelsChanged()
 {
-    suspendProcessing (true);
+    // A layout change never resumes processing that a zero-rate preparation left suspended.
+    const ExclusiveScope scope (*this, ExclusiveScope::suspended);
     channelsChanged();
-    // A layout change never resumes processing that
-    // a zero-sample-rate preparation left suspended.
-    if (! zeroRateSuspended)
-        suspendProcessing (false);
 }
 
 void BaseAudioProcessor::applyLatency()
@@ -107,6 +142,7 @@ void BaseAudioProcessor::applyLatency()
 
 void BaseAudioProcessor::updateLatency()
 {
+    const ExclusiveScope scope (*this, ExclusiveScope::keepRunning);
     applyLatency();
 }
 
@@ -247,6 +283,9 @@ std::unique_ptr<juce::XmlElement> BaseAudioProcessor::createStateXml()
 
 void BaseAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Audio goes on while a host saves; the exclusion only keeps a rebuild from changing
+    // what is being written.
+    const ExclusiveScope scope (*this, ExclusiveScope::keepRunning);
     if (auto root = createStateXml())
         copyXmlToBinary (*root, destData);
 }
@@ -255,6 +294,8 @@ void BaseAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
+    const ExclusiveScope scope (*this, ExclusiveScope::keepRunning);
+    runHandedOverWork();
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
     readState (stream);
 }

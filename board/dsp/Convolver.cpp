@@ -246,6 +246,32 @@ void Segment::clearRunningState() noexcept
     delayPosition = 0;
 }
 
+int Segment::runningStateRanges (Range* ranges) noexcept
+{
+    int n = 0;
+    auto add = [&] (void* data, std::size_t bytes) {
+        if (data != nullptr && bytes > 0)
+            ranges[n++] = { data, bytes };
+    };
+    add (state.history.get(), static_cast<std::size_t> (state.P) * state.stride * sizeof (Complex));
+    add (state.overlap.get(), state.N * sizeof (float));
+    add (state.summed.get(), state.numBins * sizeof (Complex));
+    add (outputBuffer.get(), N * sizeof (float));
+    add (workBuffer.get(), N * sizeof (float));
+    add (ring.data(), ring.size() * sizeof (float));
+    add (delayLine.data(), delayLine.size() * sizeof (float));
+    return n;
+}
+
+void Segment::restartPositions() noexcept
+{
+    counter = 0;
+    ringPosition = 0;
+    delayPosition = 0;
+    state.historyIndex = 0;
+    state.nextPartition = state.P;
+}
+
 void Segment::copyRunningStateFrom (const Segment& source) noexcept
 {
     state.copyRunningStateFrom (source.state);
@@ -457,7 +483,73 @@ void Convolver<2, float, 0>::reset() noexcept
     for (auto& channel : channels)
         for (auto& segment : channel.segments)
             segment->clearRunningState();
+    clearing.store (false, std::memory_order_relaxed);
     releaseFlag();
+}
+
+void Convolver<2, float, 0>::beginClear() noexcept
+{
+    ioPosition = 0;
+    for (auto& b : ioBuffers)
+        std::fill (b.begin(), b.end(), 0.0f); // one block: small
+    clearPosition = {};
+    clearing.store (true, std::memory_order_relaxed);
+}
+
+bool Convolver<2, float, 0>::clearSome (std::size_t maxBytes) noexcept
+{
+    if (! isClearing())
+        return true;
+    if (spinFlag.exchange (1, std::memory_order_acquire) != 0)
+        return false;
+
+    auto& at = clearPosition;
+    std::size_t budget = maxBytes;
+    while (at.channel < 2)
+    {
+        auto& segments = channels[at.channel].segments;
+        if (at.segment >= segments.size())
+        {
+            ++at.channel;
+            at.segment = 0;
+            continue;
+        }
+        auto& segment = *segments[at.segment];
+        ConvolverDetail::Segment::Range ranges[7];
+        const int count = segment.runningStateRanges (ranges);
+        // (A response loaded meanwhile may have shortened a range.)
+        if (at.range < count && at.offset >= ranges[at.range].bytes)
+        {
+            ++at.range;
+            at.offset = 0;
+            continue;
+        }
+        if (at.range >= count)
+        {
+            segment.restartPositions();
+            ++at.segment;
+            at.range = 0;
+            at.offset = 0;
+            continue;
+        }
+        if (budget == 0)
+            break;
+        const auto& range = ranges[at.range];
+        const auto bytes = std::min (budget, range.bytes - at.offset);
+        std::memset (static_cast<char*> (range.data) + at.offset, 0, bytes);
+        at.offset += bytes;
+        budget -= bytes;
+        if (at.offset == range.bytes)
+        {
+            ++at.range;
+            at.offset = 0;
+        }
+    }
+    const bool done = at.channel >= 2;
+    if (done)
+        clearing.store (false, std::memory_order_relaxed);
+    releaseFlag();
+    return done;
 }
 
 void Convolver<2, float, 0>::copyStateFrom (const Convolver& source) noexcept

@@ -74,6 +74,16 @@ namespace ConvolverDetail
         void process (const float* x, float* accumulator) noexcept;
         void loadPartitions (const float* ir, std::size_t n);
         void clearRunningState() noexcept;
+
+        /** The memory clearRunningState zeroes, as up to seven byte ranges. */
+        struct Range
+        {
+            void* data;
+            std::size_t bytes;
+        };
+        int runningStateRanges (Range* ranges) noexcept;
+        /** What clearRunningState does besides zeroing those ranges. */
+        void restartPositions() noexcept;
         void copyRunningStateFrom (const Segment& source) noexcept;
 
         std::size_t B, N, D;
@@ -139,6 +149,16 @@ public:
     /** Silences the running state; the loaded response stays. */
     void reset() noexcept;
 
+    /** Audio thread: starts silencing the running state a piece at a time (clearSome), so
+        that no single block pays for megabytes of it. The convolver must not process until
+        clearSome has answered true. */
+    void beginClear() noexcept;
+    /** Audio thread: zeroes up to `maxBytes` more of the running state; true once all of it
+        is clear (or nothing was being cleared). Only tries the spin flag: while a load holds
+        it, nothing is done and false comes back. */
+    bool clearSome (std::size_t maxBytes) noexcept;
+    bool isClearing() const noexcept { return clearing.load (std::memory_order_relaxed); }
+
     /** B, which is also the latency in samples. */
     std::uint64_t blockSize() const noexcept { return B; }
 
@@ -161,6 +181,15 @@ private:
     std::uint64_t ioLength;
     std::vector<float> ioBuffers[2];
     std::uint64_t ioPosition = 0;
+
+    // Where clearSome goes on: channel, segment, range within the segment, byte within it.
+    struct ClearPosition
+    {
+        std::size_t channel = 0, segment = 0;
+        int range = 0;
+        std::size_t offset = 0;
+    } clearPosition;
+    std::atomic<bool> clearing { false };
 };
 
 } // namespace QN

@@ -27,9 +27,15 @@ void ReverbUnit::process (float* const* send, std::uint64_t n) noexcept
     // thread from spinning for the length of a convolution.
     const auto& record = switchValue.acquire();
     const bool on = record.on;
-    switchRamp.setTarget (on ? 1.0f : 0.0f, record.rampSamples);
+    const auto rampSamples = record.rampSamples;
     switchValue.release();
 
+    // The convolver is still being silenced after the last fade-out: the send stays
+    // dry, and a switch-on starts from a silent convolver once that is done.
+    if (! convolver.clearSome (static_cast<std::size_t> (n) * clearBytesPerSample))
+        return;
+
+    switchRamp.setTarget (on ? 1.0f : 0.0f, rampSamples);
     if (on || switchRamp.isRunning())
     {
         ScratchBuffer<float> dry (n);
@@ -38,9 +44,10 @@ void ReverbUnit::process (float* const* send, std::uint64_t n) noexcept
         convolver.process (send, n);
         mixWithRamp (switchRamp, dry.getChannels(), send, send, n);
 
-        // Faded out: the next switch-on starts from a silent convolver.
+        // Faded out: silence the convolver for the next switch-on, a piece per block
+        // (all of it at once would be megabytes in one block at high rates).
         if (! on && ! switchRamp.isRunning())
-            convolver.reset();
+            convolver.beginClear();
     }
 }
 

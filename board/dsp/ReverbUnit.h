@@ -14,6 +14,9 @@ class ReverbUnit
 {
 public:
     static constexpr std::uint64_t convolverBlockSize = 64;
+    /** Convolver memory silenced per sample of a block once a fade-out has ended: about
+        9 MB at 192 kHz are spread over the next blocks (64 KiB in a 32-sample block). */
+    static constexpr std::size_t clearBytesPerSample = 2048;
 
     ReverbUnit();
 
@@ -25,7 +28,9 @@ public:
     void loadBuiltInImpulse (double sampleRate);
 
     /** Audio thread: turns the send (a copy of the board's signal) into
-        what is scaled and added back, in place. */
+        what is scaled and added back, in place. After a fade-out the
+        convolver is silenced over the following blocks; a switch-on that
+        comes meanwhile starts its fade once that is done. */
     void process (float* const* send, std::uint64_t n) noexcept;
 
     /** Clears the convolver and snaps the switch ramp to the switch. */

@@ -17,9 +17,9 @@ PedalChainView::~PedalChainView()
 
 juce::Array<PedalChain::PedalPtr> PedalChainView::snapshot() const
 {
-    // The host may restore the chain on another thread: copy the list under its lock.
-    const juce::SpinLock::ScopedLockType lock (chain->lock);
-    return chain->pedals;
+    // The host may restore the chain on another thread: the list is copied under its lock,
+    // and letting go of it applies whatever setting waited for it.
+    return chain->getPedalsSnapshot();
 }
 
 bool PedalChainView::isOutOfSync() const
@@ -130,6 +130,9 @@ void PedalChainView::mouseDrag (const juce::MouseEvent& e)
         if (view == nullptr)
             return;
         draggedView = view;
+        dragStartOrder.clearQuick();
+        for (auto* v : views)
+            dragStartOrder.add (v->getPedal());
         juce::Desktop::getInstance().beginDragAutoRepeat (10);
         draggedView->toFront (false);
     }
@@ -166,6 +169,9 @@ void PedalChainView::mouseUp (const juce::MouseEvent& e)
         juce::Array<PedalChain::PedalPtr> order;
         for (auto* view : views)
             order.add (view->getPedal());
-        chain->setPedals (order);
+        // Only over the chain the drag started from: a chain the host restored meanwhile
+        // stays, and its change message rebuilds the row.
+        chain->setPedals (order, &dragStartOrder);
     }
+    dragStartOrder.clear();
 }

@@ -43,4 +43,5 @@ private:
     juce::Array<PedalView*> views;
     juce::Point<int> pressPoint;
     PedalView* draggedView = nullptr;
+    juce::Array<PedalChain::PedalPtr> dragStartOrder; // the pedals the row showed when the drag began
 };

@@ -1,10 +1,20 @@
 #include "pedals/common/AudioThreadReactions.h"
 
-AudioThreadReactions::AudioThreadReactions (std::function<void (int)> rerunReaction)
-    : rerun (std::move (rerunReaction))
+#include "QNModules/core/BaseAudioProcessor.h"
+
+AudioThreadReactions::AudioThreadReactions (std::function<void (int)> rerunReaction, std::recursive_mutex& ownerExclusion)
+    : rerun (std::move (rerunReaction)), exclusion (ownerExclusion)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
         messageThreadId.store (juce::Thread::getCurrentThreadId());
+        return;
+    }
+    // Made on a host thread: it goes on building the processor (reactions run once per
+    // parameter there) before any block; the message thread makes itself known with the
+    // first update.
+    constructingThreadId.store (juce::Thread::getCurrentThreadId());
+    triggerAsyncUpdate();
 }
 
 AudioThreadReactions::~AudioThreadReactions()
@@ -14,22 +24,11 @@ AudioThreadReactions::~AudioThreadReactions()
 
 bool AudioThreadReactions::isAudioThread() const noexcept
 {
-    const auto id = audioThreadId.load (std::memory_order_relaxed);
-    return id != nullptr && id == juce::Thread::getCurrentThreadId()
-        && id != messageThreadId.load (std::memory_order_relaxed);
-}
-
-bool AudioThreadReactions::lockFor (std::unique_lock<std::mutex>& lock, int index)
-{
-    if (! isAudioThread())
-    {
-        lock.lock();
-        return true;
-    }
-    if (lock.try_lock())
-        return true;
-    defer (index);
-    return false;
+    if (QN::BaseAudioProcessor::isInsideExclusiveScope())
+        return false;
+    const auto id = juce::Thread::getCurrentThreadId();
+    return id != messageThreadId.load (std::memory_order_relaxed)
+        && id != constructingThreadId.load (std::memory_order_relaxed);
 }
 
 void AudioThreadReactions::defer (int index) noexcept
@@ -39,9 +38,24 @@ void AudioThreadReactions::defer (int index) noexcept
     triggerAsyncUpdate();
 }
 
+void AudioThreadReactions::runPending()
+{
+    // A host call: the host is done building the processor.
+    constructingThreadId.store (nullptr, std::memory_order_relaxed);
+    runMarked();
+}
+
 void AudioThreadReactions::handleAsyncUpdate()
 {
-    // A reaction marked again while this runs is taken by the next update.
+    messageThreadId.store (juce::Thread::getCurrentThreadId());
+    runMarked();
+}
+
+void AudioThreadReactions::runMarked()
+{
+    // The marks are taken inside the exclusion: a host call that holds it has either run
+    // them already or finds them still set. One marked again meanwhile runs next time.
+    const std::lock_guard<std::recursive_mutex> hold (exclusion);
     const auto marked = pending.exchange (0);
     for (int index = 0; index < maxReactions; ++index)
         if ((marked & (std::uint64_t { 1 } << index)) != 0 && rerun)

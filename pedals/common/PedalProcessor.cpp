@@ -140,7 +140,7 @@ int PedalProcessor::computeLatency()
 #if QN_PEDAL_SINGLE_PLUGIN
 void PedalProcessor::enableOwnOversampling (int defaultExponent, bool automatable)
 {
-    ownOversampling = std::make_unique<OwnOversampling> (*this);
+    ownOversampling = std::make_unique<OwnOversampling> (*this, audioThreadReactions);
     ownOversampling->addParameter (defaultExponent, automatable);
 }
 
@@ -193,6 +193,9 @@ void PedalProcessor::runPedalStereo (double* const* channels, std::size_t n)
 
 void PedalProcessor::reset()
 {
+    // A host resets on a thread of its own: never while the own oversampling is rebuilt,
+    // never while a block runs.
+    const ExclusiveScope scope (*this, ExclusiveScope::suspended);
     powerValue.snap();
 #if QN_PEDAL_SINGLE_PLUGIN
     if (ownOversampling != nullptr)

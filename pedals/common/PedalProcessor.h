@@ -156,8 +156,9 @@ private:
     std::atomic<double> builtSampleRate { 0.0 };
     std::atomic<bool> powerOn { true };
     /** Reactions handed from the audio thread to the message thread, by parameter index. */
-    AudioThreadReactions audioThreadReactions { [this] (int index) { rerunReaction (index); } };
+    AudioThreadReactions audioThreadReactions { [this] (int index) { rerunReaction (index); }, getExclusion() };
     void rerunReaction (int index);
+    void runHandedOverWork() override { audioThreadReactions.runPending(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalProcessor)
 };

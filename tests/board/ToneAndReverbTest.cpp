@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "resources/impulses/Impulses.h"
@@ -184,6 +185,71 @@ TEST (ReverbUnit, SwitchCrossfadesBetweenDryAndConvolvedSend)
     unit.process (ch, n);
     for (auto v : l)
         ASSERT_EQ (v, 0.0f);
+}
+
+// After a fade-out at 192 kHz in 32-sample blocks the convolver's running state (megabytes)
+// is silenced over many blocks, each zeroing its share; a switch-on that comes meanwhile
+// leaves the send dry until that is done, then fades in from a silent convolver.
+TEST (ReverbUnit, SwitchOffSilencesTheConvolverOverManyBlocks)
+{
+    ReverbUnit unit;
+    unit.loadBuiltInImpulse (192000.0);
+    const std::uint64_t n = 32, ramp = 1920;
+    std::vector<float> l (n), r (n);
+    float* ch[] = { l.data(), r.data() };
+    std::mt19937 random (4);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    auto noiseBlock = [&] {
+        for (std::size_t i = 0; i < n; ++i)
+            l[i] = r[i] = noise (random);
+    };
+    auto onThenOff = [&] {
+        unit.setActive (true, ramp);
+        for (int b = 0; b < 4000; ++b)
+        {
+            noiseBlock();
+            unit.process (ch, n);
+        }
+        unit.setActive (false, ramp);
+        for (std::uint64_t done = 0; done < ramp; done += n)
+        {
+            noiseBlock();
+            unit.process (ch, n);
+        }
+    };
+
+    // Switched on again at once: the send stays the dry copy while the clearing goes on.
+    onThenOff();
+    ASSERT_TRUE (unit.getConvolver().isClearing());
+    unit.setActive (true, ramp);
+    int clearingBlocks = 0;
+    while (unit.getConvolver().isClearing())
+    {
+        noiseBlock();
+        const std::vector<float> dry (l);
+        unit.process (ch, n);
+        ++clearingBlocks;
+        if (unit.getConvolver().isClearing()) // (the block that ends it starts the fade)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ (l[i], dry[i]) << "block " << clearingBlocks;
+        }
+        ASSERT_LT (clearingBlocks, 100000);
+    }
+    // The state is over 8 MB; each 32-sample block clears 64 KiB of it.
+    EXPECT_GT (clearingBlocks, 100);
+
+    // Fed silence from the switch-on: nothing of the earlier input ever comes back.
+    onThenOff();
+    unit.setActive (true, ramp);
+    std::fill (l.begin(), l.end(), 0.0f);
+    std::fill (r.begin(), r.end(), 0.0f);
+    for (int b = 0; b < 2000; ++b)
+    {
+        unit.process (ch, n);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ (l[i], 0.0f) << "block " << b;
+    }
 }
 
 TEST (ReverbUnit, BuiltInResponseIsRescaledToTheRate)

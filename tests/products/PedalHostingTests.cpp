@@ -2,6 +2,7 @@
 // the latency of each oversampling factor as the host is told it and as the output shows
 // it, mono input on both outputs with Power on and off, the host's tempo measured from the
 // output, and the delay's tail.
+#include "tests/support/FixedTempoPlayHead.h"
 #include "tests/support/TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -54,17 +55,7 @@ std::vector<HostedPedal> rowsFor (std::initializer_list<const char*> codes)
     return result;
 }
 
-struct FakePlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        return info;
-    }
-    double bpm = 120.0;
-};
+using FakePlayHead = QN::Test::FixedTempoPlayHead;
 
 class HostedPedalTest : public ::testing::TestWithParam<HostedPedal>
 {

@@ -2,31 +2,9 @@
 
 #include <cmath>
 
-namespace
+OwnOversampling::OwnOversampling (QN::BaseAudioProcessor& ownerToUse, AudioThreadReactions& reactionsToUse)
+    : owner (ownerToUse), reactions (reactionsToUse)
 {
-constexpr int rebuildPollMs = 20;
-} // namespace
-
-OwnOversampling::OwnOversampling (QN::BaseAudioProcessor& ownerToUse)
-    : owner (ownerToUse)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        messageThreadId.store (juce::Thread::getCurrentThreadId());
-}
-
-bool OwnOversampling::onMessageThread() const noexcept
-{
-    // Compared with the message thread noted at construction: asking JUCE which thread is
-    // the message thread takes a lock, and this runs on the audio thread too.
-    if (const auto id = messageThreadId.load(); id != nullptr)
-        return id == juce::Thread::getCurrentThreadId();
-    // Made off the message thread: only without any message thread may this one rebuild.
-    return juce::MessageManager::getInstanceWithoutCreating() == nullptr;
-}
-
-OwnOversampling::~OwnOversampling()
-{
-    stopTimer();
 }
 
 int OwnOversampling::factorFor (const QN::Parameter& ovsp) noexcept
@@ -47,31 +25,25 @@ QN::Parameter* OwnOversampling::addParameter (int defaultExponent, bool automata
     owner.addParameter (ovsp);
 
     rebuild();
-    // Factor changes that arrive off the message thread wait here for it.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (rebuildPollMs);
     return ovsp;
 }
 
 void OwnOversampling::onOversamplingChanged (QN::Parameter* parameter)
 {
+    // Never rebuilt on the audio thread (a host's automation): the message thread, or the
+    // host's next call holding the exclusion, runs this reaction again.
+    if (reactions.isAudioThread())
+    {
+        if (factor.load (std::memory_order_relaxed) == factorFor (*parameter))
+            return;
+        if (const int index = parameter->getParameterIndex(); index >= 0 && index < AudioThreadReactions::maxReactions)
+            reactions.defer (index);
+        return;
+    }
+    const QN::BaseAudioProcessor::ExclusiveScope scope (owner, QN::BaseAudioProcessor::ExclusiveScope::keepRunning);
     if (oversampler != nullptr && factor == factorFor (*parameter))
         return;
-
-    if (onMessageThread())
-        rebuild();
-    else
-        rebuildPending.store (true, std::memory_order_release); // never rebuilt on the audio thread
-}
-
-void OwnOversampling::timerCallback()
-{
-    if (rebuildPending.exchange (false, std::memory_order_acq_rel))
-    {
-        auto* ovsp = owner.parameterList.findParameterByCode ("ovsp");
-        if (ovsp != nullptr && (oversampler == nullptr || factor != factorFor (*ovsp)))
-            rebuild();
-    }
+    rebuild();
 }
 
 void OwnOversampling::rebuild()
@@ -83,10 +55,7 @@ void OwnOversampling::rebuild()
     if (owner.getBusCount (false) < 1 || owner.getChannelCountOfBus (false, 0) < 1)
         return; // no output: keep the oversampler in use
 
-    // A caller that already suspended (a layout change, a zero-rate preparation) keeps its
-    // suspension; only ours is lifted at the end.
-    const bool wasSuspended = owner.isSuspended();
-    owner.suspendProcessing (true);
+    const QN::BaseAudioProcessor::ExclusiveScope scope (owner, QN::BaseAudioProcessor::ExclusiveScope::suspended);
 
     const int newFactor = factorFor (*ovsp);
     const int exponent = juce::roundToInt (std::log2 ((double) newFactor));
@@ -109,9 +78,6 @@ void OwnOversampling::rebuild()
         owner.sampleRateChanged();
     owner.reset();
     owner.updateLatency();
-
-    if (! wasSuspended)
-        owner.suspendProcessing (false);
 }
 
 void OwnOversampling::reset() noexcept

@@ -4,6 +4,7 @@
 // rate between JUCE's polyphase IIR half-band up- and down-sampling, and the host is
 // told the latency that this adds.
 #include "QNModules/core/BaseAudioProcessor.h"
+#include "pedals/common/AudioThreadReactions.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -11,15 +12,16 @@
 #include <memory>
 #include <vector>
 
-class OwnOversampling : private juce::Timer
+class OwnOversampling
 {
 public:
     /** Largest input block the oversampler is prepared for (the base's sub-block limit). */
     static constexpr int maxInputBlock = QN::BaseAudioProcessor::maxSubBlockSize;
     static constexpr int maxExponent = 4; // 16x
 
-    explicit OwnOversampling (QN::BaseAudioProcessor& owner);
-    ~OwnOversampling() override;
+    /** `reactions`: the owner's hand-over to the message thread, for a factor set on the
+        audio thread. */
+    OwnOversampling (QN::BaseAudioProcessor& owner, AudioThreadReactions& reactions);
 
     /** Adds "ovsp" ("1x" .. "16x", global) as the owner's last parameter, then builds the
         first oversampler for the default layout. The sample rate is still unknown then, so
@@ -27,15 +29,15 @@ public:
     QN::Parameter* addParameter (int defaultExponent, bool automatable);
 
     /** The factor of the oversampler in use (1 before the first one exists). */
-    int getFactor() const noexcept { return factor; }
+    int getFactor() const noexcept { return factor.load (std::memory_order_relaxed); }
 
     /** The oversampler's latency in base-rate samples, rounded up; 0 while there is none. */
     int getLatencySamples() const noexcept { return latency; }
 
     /** Builds an oversampler for the current "ovsp" value and main output layout, rebuilds
-        the DSP for the raised rate, resets and reports the new latency, all with processing
-        suspended. Runs on the thread that asks for it; the "ovsp" reaction only calls it on
-        the message thread. */
+        the DSP for the raised rate, resets and reports the new latency, all inside the
+        owner's exclusion with processing suspended. Runs on the thread that asks for it; the
+        "ovsp" reaction hands it to the message thread when set on the audio thread. */
     void rebuild();
 
     /** Clears the stages' filter states and the delay of the dry signal. */
@@ -74,27 +76,20 @@ public:
 
 private:
     void onOversamplingChanged (QN::Parameter* parameter);
-    bool onMessageThread() const noexcept;
-    void timerCallback() override;
 
     template <typename Sample>
     void delayChannels (Sample* const* channels, int numChannels, std::size_t n) noexcept;
 
     QN::BaseAudioProcessor& owner;
+    AudioThreadReactions& reactions;
     std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
-    int factor = 1;
+    std::atomic<int> factor { 1 }; // also read by a reaction on the audio thread
     int latency = 0;
     int numOversampledChannels = 0;
 
     // Dry delay: one ring of `latency` samples per channel.
     std::vector<double> dryRing;
     int dryPosition = 0;
-
-    // A factor change set on a thread other than the message thread (host automation on
-    // the audio thread, a state restore elsewhere) is rebuilt by the message thread.
-    std::atomic<bool> rebuildPending { false };
-    /** The message thread (the one that made this object); null when made elsewhere. */
-    std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OwnOversampling)
 };

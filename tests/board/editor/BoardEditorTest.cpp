@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -291,6 +292,36 @@ TEST_F (BoardEditorTest, DraggingAFaceReordersTheChainOnRelease)
     EXPECT_TRUE (edited.load());
     QN::Test::pumpMessages (50);
     EXPECT_FALSE (row().isOutOfSync());
+}
+
+// The host restores another chain on its own thread while a drag is under way; the drag
+// ends before the restore's change message arrives. The restored chain stays (the old
+// order is not written back over it), and the change message then rebuilds the row.
+TEST_F (BoardEditorTest, DragEndingAfterAHostRestoredTheChainLeavesTheRestoredChain)
+{
+    addPedals ({ 1, 2, 3 });
+    juce::MemoryBlock restoredState;
+    {
+        QzrvAudioProcessor other;
+        for (int type : { 5, 6 })
+            ASSERT_TRUE (other.pedalChain.addPedal (PedalChain::createPedal (type)));
+        other.getStateInformation (restoredState);
+    }
+    auto* first = row().getViews()[0];
+    auto* face = first->getEditor();
+
+    row().mouseDown (faceEvent (*face, { 100, 100 }, { 100, 100 }, false));
+    row().mouseDrag (faceEvent (*face, { 550, 100 }, { 100, 100 }, true));
+    ASSERT_EQ (row().getViews()[2], first);
+    std::thread host ([&] { processor->setStateInformation (restoredState.getData(), (int) restoredState.getSize()); });
+    host.join();
+    const auto restored = chain().getPedalsSnapshot();
+    ASSERT_EQ (restored.size(), 2);
+
+    row().mouseUp (faceEvent (*face, { 550, 100 }, { 100, 100 }, true));
+    EXPECT_EQ (chain().getPedalsSnapshot(), restored);
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! row().isOutOfSync(); }));
+    EXPECT_EQ (row().getViews().size(), 2);
 }
 
 TEST_F (BoardEditorTest, RendersWithoutADisplay)

@@ -3,6 +3,7 @@
 // restored into a fresh instance and processing the same output; latency and tail as the
 // host reads them while amp, oversampling and reverb change through host parameters.
 #include "tests/board/processor/BoardTestSupport.h"
+#include "tests/support/FixedTempoPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,69 @@ TEST_P (HostedBoardTest, LatencyFollowsAmpAndOversamplingAndTheTailFollowsTheRev
 
     setAndSettle ("Reverb", 0.0f);
     EXPECT_EQ (board->getTailLengthSeconds(), 0.0);
+}
+
+// A delay synchronised to "1/4" in the board's chain follows the host's tempo: its echo at
+// 90 bpm comes 120/90 times as late as at 120 bpm (the line itself sets how far behind the
+// note value the echo sounds; both tempos share that).
+TEST_P (HostedBoardTest, SynchronisedDelayInTheChainFollowsTheHostsTempo)
+{
+    juce::MemoryBlock chunk;
+    {
+        QzrvAudioProcessor board;
+        setPlain (board, "amps", 0.0f);
+        setPlain (board, "rvrb", 0.0f);
+        auto delay = PedalChain::createPedal (8);
+        ASSERT_TRUE (board.pedalChain.addPedal (delay));
+        auto setPedal = [&] (const char* name, float plain) {
+            auto* parameter = delay->parameterList.findParameterByName (name);
+            ASSERT_NE (parameter, nullptr) << name;
+            parameter->setPlainValue (plain, Parameter::userEdit);
+        };
+        setPedal ("Mode", 0.0f);
+        setPedal ("Repeat", 0.0f);
+        setPedal ("Mix", 10.0f);
+        setPedal ("Sync", 1.0f);
+        setPedal ("Time 1", 9.0f); // "1/4"
+        ASSERT_EQ (delay->parameterList.findParameterByName ("Time 1")->getCurrentValueAsText(), "1/4");
+        board.getStateInformation (chunk);
+    }
+
+    std::vector<double> echoSeconds;
+    for (double bpm : { 120.0, 90.0 })
+    {
+        auto board = load();
+        ASSERT_NE (board, nullptr);
+        inject (*board, chunk);
+        FixedTempoPlayHead head;
+        head.bpm = bpm;
+        board->setPlayHead (&head);
+        board->prepareToPlay (48000.0, 512);
+
+        const int impulseAt = 4800;
+        juce::AudioBuffer<float> out (2, 512 * 188), buffer (2, 512); // two seconds
+        juce::MidiBuffer midi;
+        for (int start = 0; start < out.getNumSamples(); start += 512)
+        {
+            buffer.clear();
+            if (impulseAt >= start && impulseAt < start + 512)
+                buffer.setSample (0, impulseAt - start, 1.0f), buffer.setSample (1, impulseAt - start, 1.0f);
+            board->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, start, buffer, c, 0, 512);
+        }
+        board->setPlayHead (nullptr);
+        int echo = impulseAt + 100;
+        for (int i = echo; i < out.getNumSamples(); ++i)
+            if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, echo)))
+                echo = i;
+        EXPECT_GT (std::abs (out.getSample (0, echo)), 0.1f) << bpm << " bpm: an echo";
+        echoSeconds.push_back ((double) (echo - impulseAt) / 48000.0);
+    }
+    ASSERT_EQ (echoSeconds.size(), 2u);
+    EXPECT_GT (echoSeconds[0], 0.4);
+    EXPECT_NEAR (echoSeconds[0] / echoSeconds[1], 90.0 / 120.0, 0.005)
+        << echoSeconds[0] << " s at 120 bpm, " << echoSeconds[1] << " s at 90 bpm";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBoardTest,

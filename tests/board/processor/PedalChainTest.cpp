@@ -81,32 +81,68 @@ TEST_F (PedalChainTest, AddedPedalGetsTheChainsRateLayoutAndTempoBeforeItJoins)
     EXPECT_EQ (dynamic_cast<BpmDependentEffect*> (delay.get())->pushedBpm.load(), 140.0);
 }
 
-TEST_F (PedalChainTest, SettingsThatFindTheLockTakenReachEveryPedalBeforeItRunsAgain)
+// Rate, layout, reset and tempo that meet the lock held by the audio thread: the audio
+// path goes on running the pedals, and whoever lets go of the lock next hands the settings
+// on: the message thread within one message cycle, the editor's snapshot, a list edit.
+enum class Release { messageCycle, editorSnapshot, listEdit };
+
+class PedalChainReleaseTest : public PedalChainTest, public ::testing::WithParamInterface<Release> {};
+
+TEST_P (PedalChainReleaseTest, SettingsThatFindTheLockTakenReachEveryPedalWhenItIsLetGo)
 {
     PedalChain chain (&presetManager);
     auto fuzz = PedalChain::createPedal (1);
     auto tremolo = PedalChain::createPedal (7);
     chain.addPedal (fuzz);
     chain.addPedal (tremolo);
+    pumpMessages (20);
 
-    chain.lock.enter(); // another thread is reading the state
+    ASSERT_TRUE (chain.tryLockForAudio()); // a block is running the pedals
     chain.setSampleRate (88200.0);
+    chain.setNumChannels (1);
     chain.setBpm (75.0);
+    chain.reset();
     EXPECT_EQ (fuzz->getSampleRate(), 44100.0) << "only tried";
-    chain.lock.exit();
-
-    // The audio thread does not run pedals that still miss a rate.
-    EXPECT_FALSE (chain.tryLockForAudio());
-
-    // The next thread that takes the lock hands the settings on.
-    auto overdrive = PedalChain::createPedal (2);
-    chain.addPedal (overdrive);
-    for (auto& p : chain.pedals)
-        EXPECT_EQ (p->getSampleRate(), 88200.0);
-    EXPECT_EQ (dynamic_cast<BpmDependentEffect*> (tremolo.get())->pushedBpm.load(), 75.0);
-    ASSERT_TRUE (chain.tryLockForAudio());
     chain.unlockFromAudio();
+
+    // The next block still runs the pedals (the fuzz audibly changes a sine).
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) i));
+    const juce::AudioBuffer<float> original (buffer);
+    chain.process (buffer, midi);
+    float difference = 0.0f;
+    for (int i = 0; i < 256; ++i)
+        difference = std::max (difference, std::abs (buffer.getSample (0, i) - original.getSample (0, i)));
+    EXPECT_GT (difference, 1.0e-3f) << "pedals skipped because a setting was pending";
+    EXPECT_EQ (dynamic_cast<BpmDependentEffect*> (tremolo.get())->pushedBpm.load(), 75.0) << "the block applies a tempo";
+
+    switch (GetParam())
+    {
+        case Release::messageCycle: pumpMessages (30); break;
+        case Release::editorSnapshot: EXPECT_EQ (chain.getPedalsSnapshot().size(), 2); break;
+        case Release::listEdit: chain.addPedal (PedalChain::createPedal (2)); break;
+    }
+    for (auto& p : chain.pedals)
+    {
+        EXPECT_EQ (p->getSampleRate(), 88200.0);
+        EXPECT_EQ (p->getTotalNumInputChannels(), 1);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (Releases, PedalChainReleaseTest,
+    ::testing::Values (Release::messageCycle, Release::editorSnapshot, Release::listEdit),
+    [] (const auto& info) {
+        switch (info.param)
+        {
+            case Release::messageCycle: return std::string ("MessageCycle");
+            case Release::editorSnapshot: return std::string ("EditorSnapshot");
+            case Release::listEdit: return std::string ("ListEdit");
+        }
+        return std::string();
+    });
 
 TEST_F (PedalChainTest, AudioSkipsThePedalsWhileAnEditHoldsTheLock)
 {
@@ -209,6 +245,19 @@ TEST_F (PedalChainTest, EditsMarkThePresetEditedAndSendOneChangeMessageEach)
     EXPECT_EQ (chain.pedals[1], compressor);
     EXPECT_FLOAT_EQ (compressor->parameterList.getParameter (1)->getValue(), 0.25f);
     EXPECT_EQ (reordered.size(), 2) << "the caller holds the previous list";
+
+    // A list with the same pedal twice (it would run twice per block) is refused, and so
+    // is a reorder of a chain that has changed since the order was taken.
+    juce::Array<PedalChain::PedalPtr> twice { compressor, chain.pedals[0], compressor };
+    EXPECT_FALSE (chain.setPedals (twice));
+    EXPECT_EQ (typesOf (chain), (std::vector<int> { 1, 4 }));
+    const juce::Array<PedalChain::PedalPtr> stale { compressor, chain.pedals[0] };
+    juce::Array<PedalChain::PedalPtr> fromStale { chain.pedals[1], chain.pedals[0] };
+    EXPECT_FALSE (chain.setPedals (fromStale, &stale));
+    EXPECT_EQ (chain.pedals[1], compressor);
+    const auto current = chain.pedals;
+    EXPECT_TRUE (chain.setPedals (fromStale, &current));
+    EXPECT_EQ (chain.pedals[0], compressor);
 
     // Knob turns mark the preset edited; a restore or the pedal's global Power does not.
     pumpMessages (30);

@@ -3,7 +3,9 @@
 // from other threads; layout changes; and the host chunk of every plug-in.
 #include "single/SingleShellFixture.h"
 
+#include <atomic>
 #include <cmath>
+#include <random>
 #include <thread>
 
 using namespace SingleTest;
@@ -150,6 +152,65 @@ TEST_P (OversamplingTest, FactorChangesOffTheMessageThreadAreRebuiltOnIt)
     EXPECT_TRUE (QN::Test::pumpUntil ([&] { return p->getOwnOversampling()->getFactor() == 1 << exponent; }));
     EXPECT_EQ (p->getLatencySamples(), expectedLatency[exponent]);
     EXPECT_FALSE (p->isSuspended());
+}
+
+// The host's one thread processes, automates the factor inside its blocks (handed to the
+// message thread), resets, releases, changes the layout and prepares again, while the
+// message thread runs the rebuilds handed to it: one exclusion keeps them apart, so neither
+// meets an oversampler or DSP object the other is replacing (AddressSanitizer: freed by the
+// rebuild, used by the reset; ThreadSanitizer: the same pair), and the host never finds the
+// processor left suspended or telling a latency of another factor after its own calls.
+TEST_P (OversamplingTest, FactorRebuildsOnTheMessageThreadNeverOverlapTheHostsCalls)
+{
+    auto p = GetParam().create();
+    prepare (*p, 48000.0, 256);
+    std::atomic<bool> done { false };
+    std::atomic<int> wrong { 0 };
+
+    std::thread host ([&] {
+        std::mt19937 random (11);
+        auto* ovsp = p->parameterList.findParameterByCode ("ovsp");
+        juce::MidiBuffer midi;
+        const double rates[] = { 44100.0, 48000.0, 96000.0 };
+        const int layouts[][2] = { { 2, 2 }, { 1, 1 }, { 1, 2 } };
+        for (int round = 0; round < 120; ++round)
+        {
+            for (int b = 0; b < 3; ++b)
+            {
+                auto block = noise (2, 256, 0.5f, (unsigned) round);
+                float* pointers[2] = { block[0].data(), block[1].data() };
+                juce::AudioBuffer<float> buffer (pointers, p->getTotalNumOutputChannels(), 256);
+                {
+                    // As a format wrapper calls it: under the callback lock, silent while suspended.
+                    const juce::ScopedLock sl (p->getCallbackLock());
+                    if (! p->isSuspended())
+                        p->processBlock (buffer, midi);
+                }
+                ovsp->setValue ((float) (random() % 5) / 4.0f); // automation inside the block
+            }
+            if (random() % 2 == 0)
+                std::this_thread::yield();
+            p->reset();
+            p->releaseResources();
+            if (p->getLatencySamples() != expectedLatency[juce::roundToInt (std::log2 ((double) p->getOwnOversampling()->getFactor()))])
+                ++wrong;
+            const auto& l = layouts[random() % 3];
+            setLayout (*p, l[0], l[1]);
+            prepare (*p, rates[random() % 3], 256);
+            if (p->isSuspended())
+                ++wrong;
+        }
+        done = true;
+    });
+    while (! done.load())
+        QN::Test::pumpMessages (1);
+    host.join();
+    QN::Test::pumpMessages (20);
+    EXPECT_EQ (wrong.load(), 0);
+    EXPECT_FALSE (p->isSuspended());
+    const int exponent = juce::roundToInt (p->parameterList.findParameterByCode ("ovsp")->getPlainValue());
+    EXPECT_EQ (p->getOwnOversampling()->getFactor(), 1 << exponent);
+    EXPECT_EQ (p->getLatencySamples(), expectedLatency[exponent]);
 }
 
 TEST_P (OversamplingTest, LayoutChangeRebuildsForTheOutputChannels)

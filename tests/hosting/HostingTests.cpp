@@ -1,7 +1,8 @@
 // The test host: every built product, as VST3 bundle and VST2 .so, loaded through JUCE's
-// hosting classes the way a DAW loads it (headless): identity, parameters, audio at many
-// sample rates and block sizes, the output guard, channel layouts, the state round trip,
-// and unreadable state chunks fed through the real VST3 and VST2 entry points.
+// hosting classes the way a DAW loads it (headless): identity and host categories,
+// parameters, audio at many sample rates and block sizes, the output guard, channel
+// layouts, the state round trip, and unreadable state chunks fed through the real VST3
+// and VST2 entry points.
 #include "QNModules/core/ProductIdentity.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,16 @@ TEST_P (HostedPlugin, LoadsWithItsIdentity)
     {
         EXPECT_EQ ((juce::uint32) d.uniqueId, QN::fourCharCode (h().code.c_str())); // VST2 id = product code
     }
+
+    // The categories a host lists the product under: what a musician looks under (VST3),
+    // an effect (VST2, whose categories are coarser).
+    static const std::map<std::string, juce::String> vst3Categories {
+        { "Gorvane", "Fx|Distortion|Reverb" }, { "Grizzet", "Fx|Distortion" }, { "Verdoon", "Fx|Distortion" },
+        { "Warbelle", "Fx|Modulation" },       { "Clampra", "Fx|Dynamics" },   { "Brillix", "Fx|EQ" },
+        { "Swirlo", "Fx|Modulation" },         { "Pulsane", "Fx|Modulation" }, { "Echolan", "Fx|Delay" },
+    };
+    ASSERT_EQ (vst3Categories.count (h().name), 1u) << h().name;
+    EXPECT_EQ (d.category, h().isVst3() ? vst3Categories.at (h().name) : juce::String ("Effect"));
 
     auto p = load();
     ASSERT_NE (p, nullptr);

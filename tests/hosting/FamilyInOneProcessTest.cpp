@@ -466,5 +466,17 @@ TEST (FamilyInOneProcess, AllNineProductsInBothFormatsShareOneHostProcess)
         if (! m.isVst3())
             EXPECT_FALSE (isLoaded (m.binary)) << m.label() << " stays in the process after its last instance went";
 
+    // What the modules do share is files: the family's settings file, which every module
+    // wrote (its editors stored the scale) and the last of each module's instances saved,
+    // is one readable settings document.
+    juce::Array<juce::File> settingsFiles;
+    QN::Test::scratchHome().findChildFiles (settingsFiles, juce::File::findFiles, true, "*.settings");
+    ASSERT_EQ (settingsFiles.size(), 1);
+    const auto settings = juce::parseXML (settingsFiles[0]);
+    ASSERT_NE (settings, nullptr) << settingsFiles[0].loadFileAsString();
+    EXPECT_EQ (settings->getTagName(), "settings");
+    ASSERT_NE (settings->getChildByName ("scale"), nullptr) << settingsFiles[0].loadFileAsString();
+    EXPECT_EQ (settings->getChildByName ("scale")->getStringAttribute ("val"), "100");
+
     ::unsetenv ("QN_UPDATE_SERVICE_ENDPOINT");
 }

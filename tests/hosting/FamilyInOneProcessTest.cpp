@@ -22,7 +22,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -307,8 +306,8 @@ TEST (FamilyInOneProcess, AllNineProductsInBothFormatsShareOneHostProcess)
     ::setenv ("QN_UPDATE_SERVICE_ENDPOINT", endpoint.toRawUTF8(), 1);
 
     //========================================================================== load
-    // All eighteen modules, then a second instance of a board and two pedals, each
-    // format: the products meet in every combination while they are all loaded.
+    // All eighteen modules, then second instances of the board (both formats) and of two
+    // pedals (one format each): the products meet in every combination while all are loaded.
     std::vector<Instance> instances;
     for (const auto& m : modules)
     {
@@ -463,8 +462,12 @@ TEST (FamilyInOneProcess, AllNineProductsInBothFormatsShareOneHostProcess)
         QN::Test::pumpMessages (20);
     }
     for (const auto& m : modules)
+    {
         if (! m.isVst3())
+        {
             EXPECT_FALSE (isLoaded (m.binary)) << m.label() << " stays in the process after its last instance went";
+        }
+    }
 
     // What the modules do share is files: the family's settings file, which every module
     // wrote (its editors stored the scale) and the last of each module's instances saved,

@@ -6,6 +6,7 @@
 // loaded. Each module must keep to itself: a module that shares a symbol with another
 // one runs on that one's objects, and crashes or leaves a dangling pointer behind when
 // the other goes first.
+#include "HostedModules.h"
 #include "WebTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -41,35 +41,7 @@ extern "C" __attribute__ ((visibility ("default"))) const char* __asan_default_o
 
 namespace
 {
-struct Module
-{
-    std::string target, format, name, binary;
-
-    bool isVst3() const { return format == "VST3"; }
-    juce::String path() const
-    {
-        const juce::File so { juce::String (binary) };
-        // VST3: <bundle>.vst3/Contents/<arch>-linux/<name>.so -> the host is given the bundle
-        return isVst3() ? so.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()
-                        : so.getFullPathName();
-    }
-    std::string label() const { return target + " " + format; }
-};
-
-std::vector<Module> readModules()
-{
-    std::vector<Module> modules;
-    std::ifstream in (QN_HOSTED_PLUGINS_FILE);
-    std::string line;
-    while (std::getline (in, line))
-    {
-        juce::StringArray f;
-        f.addTokens (juce::String (line), "|", "");
-        if (f.size() == 7)
-            modules.push_back ({ f[0].toStdString(), f[1].toStdString(), f[2].toStdString(), f[6].toStdString() });
-    }
-    return modules;
-}
+using Module = QN::Test::Hosted;
 
 bool isLoaded (const std::string& binary)
 {
@@ -293,7 +265,7 @@ std::vector<T> shuffled (std::vector<T> items, unsigned seed)
 
 TEST (FamilyInOneProcess, AllNineProductsInBothFormatsShareOneHostProcess)
 {
-    const auto modules = readModules();
+    const auto modules = QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE);
     ASSERT_EQ (modules.size(), 18u) << "nine products, VST3 and VST2 each";
     const DesktopSettings desktopSettings;
 

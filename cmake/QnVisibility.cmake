@@ -41,7 +41,6 @@ function(qn_link_plugin_module target format)
     set(map "${QN_EXPORT_MAPS_DIR}/${format}.map")
     target_link_options(${target} PRIVATE
         "LINKER:--version-script=${map}"
-        "LINKER:--exclude-libs,ALL"
-        "LINKER:--no-undefined")
+        "LINKER:--exclude-libs,ALL")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
 endfunction()

@@ -8,6 +8,9 @@
 # Targets never link juce::juce_* themselves; they link qn_juce (or
 # qn_juce_host), which carries the include folders and definitions along.
 
+# Hidden symbols for every target from here on, the compiled JUCE included.
+include(QnVisibility)
+
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 

@@ -1,7 +1,9 @@
 // The test host: every built product, as VST3 bundle and VST2 .so, loaded through JUCE's
-// hosting classes the way a DAW loads it (headless): identity, parameters, audio at many
-// sample rates and block sizes, the output guard, channel layouts, the state round trip,
-// and unreadable state chunks fed through the real VST3 and VST2 entry points.
+// hosting classes the way a DAW loads it (headless): identity and host categories,
+// parameters, audio at many sample rates and block sizes, the output guard, channel
+// layouts, the state round trip, and unreadable state chunks fed through the real VST3
+// and VST2 entry points.
+#include "HostedModules.h"
 #include "QNModules/core/ProductIdentity.h"
 #include "tests/support/HostileDocuments.h"
 #include "tests/support/TestSupport.h"
@@ -12,8 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,49 +24,9 @@
 
 namespace
 {
-struct Hosted
-{
-    std::string target, format, name, code, kind, processorClass, binary;
+using QN::Test::Hosted;
 
-    bool isVst3() const { return format == "VST3"; }
-    bool isPassThrough() const { return processorClass.find ("PassThrough") != std::string::npos; }
-    juce::String path() const
-    {
-        const juce::File so { juce::String (binary) };
-        // VST3: <bundle>.vst3/Contents/<arch>-linux/<name>.so -> pass the bundle folder
-        return isVst3() ? so.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()
-                        : so.getFullPathName();
-    }
-};
-
-/** How gtest (and so CTest's test names) shows a product. */
-void PrintTo (const Hosted& h, std::ostream* os)
-{
-    *os << h.target << " " << h.format << " (" << h.processorClass << ")";
-}
-
-std::vector<Hosted> readTable()
-{
-    std::vector<Hosted> rows;
-    std::ifstream in (QN_HOSTED_PLUGINS_FILE);
-    std::string line;
-    while (std::getline (in, line))
-    {
-        std::vector<std::string> f;
-        size_t start = 0;
-        for (;;)
-        {
-            const auto bar = line.find ('|', start);
-            f.push_back (line.substr (start, bar == std::string::npos ? std::string::npos : bar - start));
-            if (bar == std::string::npos)
-                break;
-            start = bar + 1;
-        }
-        if (f.size() == 7)
-            rows.push_back ({ f[0], f[1], f[2], f[3], f[4], f[5], f[6] });
-    }
-    return rows;
-}
+std::vector<Hosted> readTable() { return QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE); }
 
 std::unique_ptr<juce::AudioPluginFormat> makeFormat (const Hosted& h)
 {
@@ -291,6 +253,16 @@ TEST_P (HostedPlugin, LoadsWithItsIdentity)
     {
         EXPECT_EQ ((juce::uint32) d.uniqueId, QN::fourCharCode (h().code.c_str())); // VST2 id = product code
     }
+
+    // The categories a host lists the product under: what a musician looks under (VST3),
+    // an effect (VST2, whose categories are coarser).
+    static const std::map<std::string, juce::String> vst3Categories {
+        { "Gorvane", "Fx|Distortion|Reverb" }, { "Grizzet", "Fx|Distortion" }, { "Verdoon", "Fx|Distortion" },
+        { "Warbelle", "Fx|Modulation" },       { "Clampra", "Fx|Dynamics" },   { "Brillix", "Fx|EQ" },
+        { "Swirlo", "Fx|Modulation" },         { "Pulsane", "Fx|Modulation" }, { "Echolan", "Fx|Delay" },
+    };
+    ASSERT_EQ (vst3Categories.count (h().name), 1u) << h().name;
+    EXPECT_EQ (d.category, h().isVst3() ? vst3Categories.at (h().name) : juce::String ("Effect"));
 
     auto p = load();
     ASSERT_NE (p, nullptr);

@@ -303,10 +303,14 @@ int run (const juce::StringArray& args)
 
         // The content hash makes the source text change with the picture, so
         // a compiler cache never reuses an object with stale image bytes.
+        // Each image sits in a section of its own and is hidden: a plug-in's
+        // linker keeps only the images that plug-in's code refers to, and no
+        // module shows them to the dynamic loader.
         source << "static const char qn_art_" << name << "_hash[] __attribute__ ((used)) = \""
                << juce::String::toHexString ((juce::int64) fnv1a (pngs[i])) << "\";\n"
-               << "__asm__ (\".section .rodata\\n\"\n"
+               << "__asm__ (\".section .rodata.qn_art_" << name << ",\\\"a\\\",@progbits\\n\"\n"
                << "         \".global qn_art_" << name << "\\n\"\n"
+               << "         \".hidden qn_art_" << name << "\\n\"\n"
                << "         \".type qn_art_" << name << ", @object\\n\"\n"
                << "         \".balign 16\\n\"\n"
                << "         \"qn_art_" << name << ":\\n\"\n"

@@ -223,12 +223,10 @@ void BaseAudioProcessor::swapWorkspaces (int a, int b)
 }
 
 //==============================================================================
-void BaseAudioProcessor::parameterValueChanged (Parameter* parameter, int changeKind)
+void BaseAudioProcessor::parameterValueChanged (Parameter*, int)
 {
-    if (changeKind == Parameter::hostEdit || parameter == nullptr)
-        return;
-    // = the framework's sendParamChangeMessageToListeners (host index, current value)
-    parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    // Nothing to do: the parameter told the host of every change it did not make, on the
+    // thread that made it (Parameter::notifyChange).
 }
 
 //==============================================================================

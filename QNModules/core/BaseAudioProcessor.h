@@ -105,7 +105,8 @@ public:
     std::unique_ptr<juce::XmlElement> createStateXml();
 
     //============================================================================== Parameter::Listener
-    /** Reports changes of every kind but hostEdit to the host (message thread). */
+    /** Message thread. Does not tell the host: a parameter reports every change of a kind
+        other than hostEdit synchronously, on the changing thread. */
     void parameterValueChanged (Parameter* parameter, int changeKind) override;
 
     //============================================================================== members (read directly)

@@ -366,6 +366,14 @@ void Parameter::notifyChange (int changeKind)
     if (valueChanged)
         valueChanged (this);
 
+    // The host hears of a change it did not make at once, on this thread: inside its own
+    // call when it restores a state or builds the processor, on the editor's thread for a
+    // user's edit. A report posted to our message thread instead would reach the host
+    // from a thread it does not know (the VST2 wrapper's own thread on Linux, while the
+    // host is still building its controls for the plug-in).
+    if (changeKind != hostEdit && getParameterIndex() >= 0)
+        sendValueChangedMessageToListeners (getValue());
+
     if (listeners.isEmpty())
         return;
 

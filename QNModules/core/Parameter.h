@@ -127,7 +127,8 @@ public:
     void addListener (Listener* listener);      // add unless present
     void removeListener (Listener* listener);
 
-    /** Runs valueChanged, then posts the coalesced change message (when there are listeners). */
+    /** Runs valueChanged, tells the host of a change of any kind but hostEdit (on this
+        thread), then posts the coalesced change message (when there are listeners). */
     void notifyChange (int changeKind);
     /** parameterStateChanged on every listener, last first, synchronously. */
     void notifyStateChanged();

@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth python3-numpy python3-scipy openssl
+    ardour # a real VST2 host for tests/ardour (ardour7-lua, headless)
     fonts-roboto-unhinted fonts-dejavu-core
 )
 missing=()

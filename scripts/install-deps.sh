@@ -9,6 +9,7 @@ packages=(
     libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth libxtst-dev python3-numpy python3-scipy openssl
     clang-14 libclang-rt-14-dev
+    ardour # a real VST2 host for tests/ardour (ardour7-lua, headless)
     fonts-roboto-unhinted fonts-dejavu-core
 )
 missing=()

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 using QN::BaseAudioProcessor;
 using QN::Parameter;
@@ -321,6 +324,68 @@ TEST (BaseAudioProcessor, ReportsEveryKindButHostEdit)
     ASSERT_EQ (host.params.size(), 1u);
     EXPECT_FLOAT_EQ (host.params[0].second, 0.8f);
     p.removeListener (&host);
+}
+
+TEST (BaseAudioProcessor, HostHearsOfChangesOnlyInsideItsOwnCalls)
+{
+    // A VST2 host on Linux builds the processor on a thread of its own, its wrapper starts
+    // listening afterwards, and our message thread is the wrapper's private thread. Any
+    // report made later from there reaches the host on a thread it does not know: Ardour
+    // then rewrote the controls it was still building for the plug-in. A start value set
+    // in the constructor (as the board's) and a restored state must reach the host inside
+    // its own calls, on its thread, and nothing may follow from the message thread.
+    struct ThreadedHost : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            reports.push_back ({ index, juce::Thread::getCurrentThreadId() });
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<int, juce::Thread::ThreadID>> taken()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return std::exchange (reports, {});
+        }
+        std::mutex mutex;
+        std::vector<std::pair<int, juce::Thread::ThreadID>> reports;
+    } host;
+
+    juce::MemoryBlock state;
+    {
+        TestProcessor saved;
+        saved.gain->setPlainValue (6.0f, Parameter::userEdit);
+        saved.power->setPlainValue (0.0f, Parameter::userEdit);
+        state = stateOf (saved);
+    }
+
+    std::unique_ptr<TestProcessor> p;
+    std::thread build ([&] {
+        p = std::make_unique<TestProcessor>();
+        p->gain->setPlainValue (-3.0f, Parameter::restore); // a product's start value
+        p->addListener (&host);
+    });
+    build.join();
+    QN::Test::pumpMessages (50);
+    EXPECT_TRUE (host.taken().empty()) << "the host heard of the start value from the message thread";
+
+    juce::Thread::ThreadID restoring = nullptr;
+    std::vector<std::pair<int, juce::Thread::ThreadID>> duringTheCall;
+    std::thread restore ([&] {
+        restoring = juce::Thread::getCurrentThreadId();
+        p->setStateInformation (state.getData(), (int) state.getSize());
+        duringTheCall = host.taken();
+    });
+    restore.join();
+    QN::Test::pumpMessages (50);
+    EXPECT_TRUE (host.taken().empty()) << "the host heard of the restore again from the message thread";
+    ASSERT_EQ (duringTheCall.size(), 2u);
+    for (const auto& [index, thread] : duringTheCall)
+    {
+        EXPECT_TRUE (index == p->power->getParameterIndex() || index == p->gain->getParameterIndex()) << index;
+        EXPECT_EQ (thread, restoring);
+    }
+    p->removeListener (&host);
 }
 
 //============================================================================== workspaces

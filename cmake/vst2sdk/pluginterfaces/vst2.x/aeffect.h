@@ -3,10 +3,16 @@
 // flexible array, while JUCE sizes it as a fixed array of 8 speakers; we
 // rename fst's declaration away and provide a layout-compatible fixed one so
 // that JUCE's hosting code never writes past the end of an allocation.
+// fst's pin properties also lack the format's 48 reserved bytes after the short
+// label, into which JUCE's wrapper writes the label's terminating zero (9 bytes
+// into 8): a host that sizes the record from fst's declaration (JUCE's hosting
+// code) would have its stack overwritten, so the record gets its full size too.
 #pragma once
 #define VstSpeakerArrangement VstSpeakerArrangement_fstFlexible
+#define VstPinProperties VstPinProperties_fstShort
 #include <pluginterfaces/fst/aeffect.h>
 #undef VstSpeakerArrangement
+#undef VstPinProperties
 
 #ifndef QN_VST_SPEAKER_ARRANGEMENT_DEFINED
 #define QN_VST_SPEAKER_ARRANGEMENT_DEFINED
@@ -16,4 +22,13 @@ typedef struct VstSpeakerArrangement_
     int numChannels;
     VstSpeakerProperties speakers[8];
 } VstSpeakerArrangement;
+
+typedef struct VstPinProperties_
+{
+    char label[64];
+    int flags;
+    int arrangementType;
+    char shortLabel[8];
+    char future[48];
+} VstPinProperties;
 #endif

@@ -7,7 +7,7 @@ packages=(
     libbotan-2-dev nlohmann-json3-dev libsoxr-dev libeigen3-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
-    xvfb xauth python3-numpy python3-scipy openssl
+    xvfb xauth libxtst-dev python3-numpy python3-scipy openssl
     fonts-roboto-unhinted fonts-dejavu-core
 )
 missing=()

@@ -6,3 +6,4 @@ scripts/install-deps.sh
 scripts/build.sh
 cd "${BUILD_DIR:-build}"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+"$OLDPWD"/scripts/test-sanitizers.sh

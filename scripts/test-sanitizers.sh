@@ -27,7 +27,7 @@ for sanitizer in address thread; do
     [ "$sanitizer" = address ] && label=asan || label=tsan
     dir="build-$label"
     if stage "configure $label" cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DQN_SANITIZER="$sanitizer" -DQN_BUILD_BENCH=OFF -DQN_BUILD_TESTS=ON >/dev/null \
+            -DQN_SANITIZER="$sanitizer" -DQN_BUILD_BENCH=OFF -DQN_BUILD_TESTS=ON \
        && stage "build $label" cmake --build "$dir" --parallel "$jobs" --target qn_sanitizer_tests \
        && stage "test $label" ctest --test-dir "$dir" -L "^$label\$" --output-on-failure \
                 --parallel "$testJobs" --timeout 1800; then

@@ -1,0 +1,25 @@
+// Run-time options of the sanitizer a whole tree is built with (QN_SANITIZER), compiled into
+// every labelled test program so that a program started by hand reports exactly as under
+// CTest. The environment (ASAN_OPTIONS, LSAN_OPTIONS, TSAN_OPTIONS) still overrides them.
+// The suppression files hold only reports that lie inside JUCE or system libraries, each
+// with its reason.
+
+extern "C"
+{
+#if defined(__SANITIZE_ADDRESS__)
+// A bad access stops the program at once: nothing after it is worth testing. Leaks are
+// checked at exit.
+const char* __asan_default_options() { return "halt_on_error=1:detect_leaks=1"; }
+const char* __lsan_default_options() { return "print_suppressions=0:suppressions=" QN_SANITIZER_SUPPRESSIONS "/lsan.supp"; }
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+// Every report is printed, not only the first, so that one run lists all the races it met;
+// the program still ends with ThreadSanitizer's failure code. Both stacks of a lock-order
+// report are shown.
+const char* __tsan_default_options()
+{
+    return "halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=" QN_SANITIZER_SUPPRESSIONS "/tsan.supp";
+}
+#endif
+}

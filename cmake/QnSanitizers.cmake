@@ -31,6 +31,17 @@ function(qn_sanitizer_test)
     set_property(GLOBAL APPEND PROPERTY QN_SANITIZER_TEST_TARGETS ${ARGN})
 endfunction()
 
+# qn_address_sanitizer_test(<program> <test>...): tests that only the AddressSanitizer
+# stage runs (whole-family hosting and editor teardown, where memory errors are the
+# question); in an address tree they get the label `asan` and the program is built by
+# qn_sanitizer_tests, elsewhere they stay plain tests.
+function(qn_address_sanitizer_test program)
+    if(QN_SANITIZER STREQUAL "address")
+        qn_sanitizer_test(${program})
+        set_tests_properties(${ARGN} PROPERTIES LABELS asan)
+    endif()
+endfunction()
+
 if(QN_SANITIZER STREQUAL "")
     return()
 endif()
@@ -52,7 +63,8 @@ add_link_options(${qn_flags})
 # The programs' own sanitizer builds are replaced by the tree's (see above). Normal
 # variables take precedence over option() (policy CMP0077).
 foreach(own QN_BOARD_THREAD_SANITIZER_TESTS QN_BOARD_ADDRESS_SANITIZER_TESTS
-            QN_PEDAL_THREAD_SANITIZER_TESTS QN_DSP_THREAD_SANITIZER_TESTS)
+            QN_PEDAL_THREAD_SANITIZER_TESTS QN_DSP_THREAD_SANITIZER_TESTS
+            QN_CORE_THREAD_SANITIZER_TESTS QN_WEB_THREAD_SANITIZER_TESTS)
     set(${own} OFF)
 endforeach()
 

@@ -286,6 +286,10 @@ void BaseAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Audio goes on while a host saves; the exclusion only keeps a rebuild from changing
     // what is being written.
     const ExclusiveScope scope (*this, ExclusiveScope::keepRunning);
+    // A reaction still handed over (a Sync switch automated on the audio thread, whose knob
+    // swap has not run yet) would otherwise be saved half done: the new Sync with the knobs
+    // of the old one, which a restore then reads in the other range.
+    runHandedOverWork();
     if (auto root = createStateXml())
         copyXmlToBinary (*root, destData);
 }

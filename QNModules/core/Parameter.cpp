@@ -436,13 +436,13 @@ void Parameter::setRange (juce::NormalisableRange<float> newRange)
     notifyStateChanged();
 }
 
-void Parameter::setShape (Shape newShape)
+void Parameter::setShape (Shape newShape, int changeKind)
 {
     std::unique_lock<std::mutex> writing (shapeWriteLock);
     const float value = replaceShape (std::make_unique<Shape> (std::move (newShape)), writing);
     writing.unlock();
 
-    storeCurrent (value, restore);
+    storeCurrent (value, changeKind);
     notifyStateChanged();
 }
 

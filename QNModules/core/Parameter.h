@@ -155,8 +155,9 @@ public:
         current value as a restore, then a state change. Not on the audio thread. */
     void setRange (juce::NormalisableRange<float> newRange);
     /** Range, discrete flag and both text functions replaced in one step (readers on other
-        threads never see a mix of old and new); values as setRange. Not on the audio thread. */
-    void setShape (Shape newShape);
+        threads never see a mix of old and new); values as setRange, a changed current value
+        reported with `changeKind`. Not on the audio thread. */
+    void setShape (Shape newShape, int changeKind = restore);
     void setValueToTextFunction (std::function<juce::String (float)> function);
     void setTextToValueFunction (std::function<float (const juce::String&)> function);
     void setHelpText (const juce::String& text);

@@ -67,7 +67,7 @@ void Qz03AudioProcessor::onSyncChanged (QN::Parameter* p)
     const bool synced = p->getPlainValue() >= 0.5f;
     syncOn.store (synced);
     if (auto* speed = parameterList.findParameterByCode ("ctl2"))
-        oscillatorSpeedSwap().apply (*speed, synced);
+        oscillatorSpeedSwap().apply (*speed, synced, syncSwapChangeKind());
 }
 
 void Qz03AudioProcessor::speedChanged (QN::Parameter* p)

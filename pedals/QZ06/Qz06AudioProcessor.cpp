@@ -55,7 +55,7 @@ void Qz06AudioProcessor::onSyncChanged (QN::Parameter* p)
     const bool synced = p->getPlainValue() >= 0.5f;
     syncOn.store (synced);
     if (auto* speed = parameterList.findParameterByCode ("ctl1"))
-        oscillatorSpeedSwap().apply (*speed, synced);
+        oscillatorSpeedSwap().apply (*speed, synced, syncSwapChangeKind());
 }
 
 void Qz06AudioProcessor::applySpeed (QN::Parameter* p)

@@ -104,8 +104,8 @@ void Qz08AudioProcessor::onSyncChanged (QN::Parameter* p)
     auto* timeTwo = parameterList.findParameterByCode ("ctl3");
     if (timeOne == nullptr || timeTwo == nullptr)
         return;
-    timeOneSwap().apply (*timeOne, synced);
-    timeTwoSwap().apply (*timeTwo, synced);
+    timeOneSwap().apply (*timeOne, synced, syncSwapChangeKind());
+    timeTwoSwap().apply (*timeTwo, synced, syncSwapChangeKind());
 }
 
 float Qz08AudioProcessor::timeSeconds (const QN::Parameter& time) const

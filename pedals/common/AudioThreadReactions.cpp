@@ -57,7 +57,13 @@ void AudioThreadReactions::runMarked()
     // them already or finds them still set. One marked again meanwhile runs next time.
     const std::lock_guard<std::recursive_mutex> hold (exclusion);
     const auto marked = pending.exchange (0);
+    if (marked == 0)
+        return;
+    // Inside the exclusion, so only one thread reruns at a time; a rerun that reaches a host
+    // call's runPending nests on the same thread.
+    const auto outer = rerunningOn.exchange (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     for (int index = 0; index < maxReactions; ++index)
         if ((marked & (std::uint64_t { 1 } << index)) != 0 && rerun)
             rerun (index);
+    rerunningOn.store (outer, std::memory_order_relaxed);
 }

@@ -74,6 +74,14 @@ public:
         calling thread, instead of later on the message thread. */
     void runPending();
 
+    /** True on the thread that is running handed-over reactions right now (the message
+        thread, or a host call that found them still marked). What such a reaction changes
+        follows from an edit the host made on its audio thread. */
+    bool isRerunningHandedOver() const noexcept
+    {
+        return rerunningOn.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId();
+    }
+
     /** True while a reaction is marked and has not run yet. */
     bool hasPending() const noexcept { return pending.load() != 0; }
 
@@ -95,6 +103,7 @@ private:
     std::atomic<std::uint64_t> pending { 0 };
     std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };
     std::atomic<juce::Thread::ThreadID> constructingThreadId { nullptr };
+    std::atomic<juce::Thread::ThreadID> rerunningOn { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (AudioThreadReactions)
 };

@@ -103,6 +103,16 @@ protected:
     /** Runs the reaction of `parameter` again on the message thread (from any thread). */
     void rerunOnMessageThread (QN::Parameter* parameter) noexcept;
 
+    /** The change kind of what a Sync switch's reaction does to the time knobs. A swap
+        handed over from host automation carries the host's edit on (not sent back to the
+        host: a report from our message thread would reach the host as a new edit some time
+        later, and could land after a state the host restores in between); otherwise a
+        restore, which the host hears of at once. */
+    int syncSwapChangeKind() const noexcept
+    {
+        return audioThreadReactions.isRerunningHandedOver() ? QN::Parameter::hostEdit : QN::Parameter::restore;
+    }
+
     //============================================================================== what a pedal implements
     /** Builds the rate-dependent DSP objects for `sampleRate` and replaces the old
         ones. Runs with `dspLock` held, while processing is suspended. */

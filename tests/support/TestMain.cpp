@@ -109,6 +109,11 @@ int main (int argc, char** argv)
 
     if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
         XSetErrorHandler (QN::Test::logXError);
+    else
+        // Without a display the program stays without one: JUCE would otherwise open ":0",
+        // which can be the short-lived Xvfb of a test running beside this one, and that
+        // server's exit would then end this program with an X I/O error.
+        setenv ("DISPLAY", "unix:65000", 1);
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new QN::Test::JuceEnvironment());

@@ -19,7 +19,7 @@ std::mutex& swapLock()
 }
 } // namespace
 
-void TempoSyncSwap::apply (QN::Parameter& time, bool synchronised) const
+void TempoSyncSwap::apply (QN::Parameter& time, bool synchronised, int changeKind) const
 {
     const std::lock_guard<std::mutex> lock (swapLock());
     const float position = time.getValue();
@@ -41,14 +41,14 @@ void TempoSyncSwap::apply (QN::Parameter& time, bool synchronised) const
 
     // Range, snapping and texts change in one step, so a host reading the knob's text on
     // another thread meanwhile sees either the free or the synchronised knob.
-    time.setShape (std::move (shape));
+    time.setShape (std::move (shape), changeKind);
     time.setDefaultValue (synchronised ? syncedDefault : freeDefault);
 
     // The position, constrained (snapped while discrete), and stored only when it differs
     // and nobody else has set the knob since: a host restoring its state on another thread
     // meanwhile keeps the value it restored. A stored change runs the reaction.
     const float before = time.getValue();
-    if (time.replaceNormalisedValue (before, time.constrainNormalisedValue (position), QN::Parameter::restore))
+    if (time.replaceNormalisedValue (before, time.constrainNormalisedValue (position), changeKind))
         return;
 
     // The knob's meaning changed even when its stored value did not (a knob at 0 is 0 in

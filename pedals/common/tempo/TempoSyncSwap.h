@@ -16,10 +16,10 @@ struct TempoSyncSwap
         the end even when its stored value did not change, so the DSP follows the new
         meaning of the same position. Not on the audio thread.
 
-        The position change is reported as a restore: it is never an edit of its own (the
-        Sync change that caused it is one, or is itself a restore), so a state or preset
-        restore that switches Sync never marks the current preset edited. */
-    void apply (QN::Parameter& time, bool synchronised) const;
+        The position change is never an edit of its own: it carries `changeKind`, a restore
+        (so a state or preset restore that switches Sync never marks the current preset
+        edited) or, for a Sync edit that the host automated, the host's edit. */
+    void apply (QN::Parameter& time, bool synchronised, int changeKind = QN::Parameter::restore) const;
 
     /** The free range of every knob of the pedals. */
     static juce::NormalisableRange<float> freeRange() { return { 0.0f, 10.0f, 0.1f, 1.0f }; }

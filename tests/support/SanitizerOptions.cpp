@@ -4,22 +4,23 @@
 // The suppression files hold only reports that lie inside JUCE or system libraries, each
 // with its reason.
 
-extern "C"
-{
+// The tree compiles everything with hidden visibility; the sanitizer runtime finds these
+// hooks only when the program exports them.
+#define QN_SANITIZER_HOOK extern "C" __attribute__ ((visibility ("default")))
+
 #if defined(__SANITIZE_ADDRESS__)
 // A bad access stops the program at once: nothing after it is worth testing. Leaks are
 // checked at exit.
-const char* __asan_default_options() { return "halt_on_error=1:detect_leaks=1"; }
-const char* __lsan_default_options() { return "print_suppressions=0:suppressions=" QN_SANITIZER_SUPPRESSIONS "/lsan.supp"; }
+QN_SANITIZER_HOOK const char* __asan_default_options() { return "halt_on_error=1:detect_leaks=1"; }
+QN_SANITIZER_HOOK const char* __lsan_default_options() { return "print_suppressions=0:suppressions=" QN_SANITIZER_SUPPRESSIONS "/lsan.supp"; }
 #endif
 
 #if defined(__SANITIZE_THREAD__)
 // Every report is printed, not only the first, so that one run lists all the races it met;
 // the program still ends with ThreadSanitizer's failure code. Both stacks of a lock-order
 // report are shown.
-const char* __tsan_default_options()
+QN_SANITIZER_HOOK const char* __tsan_default_options()
 {
     return "halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=" QN_SANITIZER_SUPPRESSIONS "/tsan.supp";
 }
 #endif
-}

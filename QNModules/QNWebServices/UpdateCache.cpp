@@ -1,10 +1,12 @@
 #include "QNModules/QNWebServices/UpdateCache.h"
 #include "QNModules/QNWebServices/JsonRead.h"
+#include "QNModules/core/NamedFileLock.h"
 
 #include <botan/base64.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -32,29 +34,28 @@ std::int64_t nowMillis() noexcept
 //============================================================================== cache lock
 namespace
 {
-    /** Holds a cache file against other threads and other processes while it is read or
-        written. An inter-process lock alone is not enough: on POSIX its file lock belongs
-        to the process, so two threads of one process would both get it. Both waits are
-        bounded, and the destructor releases whatever was taken on every way out. */
+    /** Holds a cache file against other threads, our other plug-ins in the same host
+        process and other processes while it is read or written. Both waits are bounded,
+        and the destructor releases whatever was taken on every way out. */
     class CacheLock
     {
     public:
         CacheLock (const juce::File& file, int timeoutMs)
-            : deadline (juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs)),
-              processLock (file.getFileName()) // the name alone: a path would be taken as the lock file itself
+            : deadline (juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs))
         {
             if (! lockThreads())
                 return;
             threadsHeld = true;
             const auto now = juce::Time::getMillisecondCounter();
             const int remaining = now >= deadline ? 0 : (int) (deadline - now);
-            held = processLock.enter (remaining);
+            // The name alone: a path would be taken as the lock file itself.
+            namedLock = std::make_unique<NamedFileLock> (file.getFileName(), remaining);
+            held = namedLock->isLocked();
         }
 
         ~CacheLock()
         {
-            if (held)
-                processLock.exit();
+            namedLock.reset();
             if (threadsHeld)
                 processMutex().unlock();
         }
@@ -85,7 +86,7 @@ namespace
         }
 
         juce::uint32 deadline;
-        juce::InterProcessLock processLock;
+        std::unique_ptr<NamedFileLock> namedLock;
         bool threadsHeld = false, held = false;
     };
 } // namespace

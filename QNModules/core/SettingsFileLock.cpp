@@ -14,14 +14,10 @@ std::mutex& getProcessMutex()
 
 SettingsFileLock::SettingsFileLock()
     : processLock (getProcessMutex()),
-      interProcessLock (getSettingsLockName())
+      namedLock (getSettingsLockName(), -1)
 {
-    locked = interProcessLock.enter (-1);
+    locked = namedLock.isLocked();
 }
 
-SettingsFileLock::~SettingsFileLock()
-{
-    if (locked)
-        interProcessLock.exit();
-}
+SettingsFileLock::~SettingsFileLock() = default;
 } // namespace QN

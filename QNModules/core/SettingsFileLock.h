@@ -1,8 +1,9 @@
 #pragma once
 // Serialises every read and write of the family's shared settings file, between
-// the nine products (named inter-process lock) and between threads of one
-// process (an advisory file lock is owned by the process, not by a thread, and
-// closing any descriptor of the lock file would release it for the whole process).
+// the nine products (a named lock that holds between processes and between our
+// plug-ins inside one host process) and between threads of one plug-in.
+#include "QNModules/core/NamedFileLock.h"
+
 #include <juce_core/juce_core.h>
 
 #include <mutex>
@@ -20,7 +21,7 @@ public:
 
 private:
     std::unique_lock<std::mutex> processLock;
-    juce::InterProcessLock interProcessLock;
+    NamedFileLock namedLock;
     bool locked = false;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFileLock)

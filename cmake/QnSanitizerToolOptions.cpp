@@ -1,6 +1,6 @@
 // Run-time options of the build tools (the resource generators) in a sanitized tree: they
 // link the instrumented JUCE, but what they do is not under test there, and a report (for
-// instance JUCE's own glyph cache shared by the art generator's threads) or an exit-time
+// instance inside JUCE's own image or font code) or an exit-time
 // leak must not fail the build. Exported: the tree compiles everything hidden, and the
 // sanitizer runtime finds these hooks only in the program's dynamic symbols.
 #define QN_SANITIZER_HOOK extern "C" __attribute__ ((visibility ("default")))

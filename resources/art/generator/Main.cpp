@@ -13,9 +13,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <iostream>
-#include <thread>
 
 namespace artgen
 {
@@ -229,29 +227,20 @@ int run (const juce::StringArray& args)
     std::vector<juce::MemoryBlock> pngs (items.size());
     std::vector<juce::Point<int>> sizes (items.size());
 
-    // Items are independent, so they are drawn on several threads; each one
-    // still comes out the same whatever the order.
-    std::atomic<size_t> next { 0 };
-    auto worker = [&] {
-        for (size_t i = next++; i < items.size(); i = next++)
+    // One thread: JUCE's glyph cache is shared by every image being drawn and is not safe
+    // for several threads at once, so text drawn side by side came out differently now and
+    // then (a face's pixels changed from one build to the next).
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (items[i].rawFile != juce::File())
         {
-            if (items[i].rawFile != juce::File())
-            {
-                items[i].rawFile.loadFileAsData (pngs[i]);
-                continue;
-            }
-            auto image = items[i].paint();
-            sizes[i] = { image.getWidth(), image.getHeight() };
-            pngs[i] = encodePng (image);
+            items[i].rawFile.loadFileAsData (pngs[i]);
+            continue;
         }
-    };
-    const unsigned threads = juce::jlimit (1u, 8u, std::thread::hardware_concurrency());
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back (worker);
-    worker();
-    for (auto& t : pool)
-        t.join();
+        auto image = items[i].paint();
+        sizes[i] = { image.getWidth(), image.getHeight() };
+        pngs[i] = encodePng (image);
+    }
 
     const auto pngDir = out.getChildFile ("png");
     const auto headerDir = out.getChildFile ("resources").getChildFile ("art");

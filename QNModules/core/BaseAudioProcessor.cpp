@@ -260,14 +260,6 @@ void BaseAudioProcessor::swapWorkspaces (int a, int b)
 }
 
 //==============================================================================
-void BaseAudioProcessor::parameterValueChanged (Parameter*, int)
-{
-    // Nothing to do: the host already heard of every change it did not make, on the thread
-    // that made it (Parameter::notifyChange). Reporting it again from the message thread
-    // would race the host's own state calls.
-}
-
-//==============================================================================
 std::unique_ptr<juce::XmlElement> BaseAudioProcessor::createStateXml()
 {
     auto root = std::make_unique<juce::XmlElement> ("chunk");

@@ -56,8 +56,7 @@ private:
     swap and no nested rebuild lifts a preparation's suspension half-way. The latency the host
     reads is written only inside the exclusion, so the host's next call orders its reads after
     the write. The audio thread never takes the exclusion. */
-class BaseAudioProcessor : public juce::AudioProcessor,
-                           public Parameter::Listener
+class BaseAudioProcessor : public juce::AudioProcessor
 {
 public:
     /** Holds the processor's exclusion (recursive: a host call's rebuild nests inside it) and,
@@ -159,12 +158,6 @@ public:
 
     /** The chunk as XML (root `chunk`), before it is put into the binary container. */
     std::unique_ptr<juce::XmlElement> createStateXml();
-
-    //============================================================================== Parameter::Listener
-    /** Does nothing, and the processor is not registered with its parameter list: a
-        parameter reports every change of a kind other than hostEdit to the host itself,
-        synchronously on the changing thread (see Parameter::notifyChange). */
-    void parameterValueChanged (Parameter* parameter, int changeKind) override;
 
     //============================================================================== members (read directly)
     ParameterList parameterList;

@@ -1,4 +1,5 @@
 #include "QNModules/core/Parameter.h"
+#include "QNModules/core/MessageThreadId.h"
 
 #include <cmath>
 #include <limits>
@@ -46,22 +47,6 @@ long long readLeadingInteger (const juce::String& text)
 }
 constexpr auto relaxed = std::memory_order_relaxed;
 
-/** The message thread as seen by our own deliveries (and by a parameter built on it).
-    JUCE's own test takes a mutex, which a reaction on the audio thread must not; a thread
-    that is not known here is treated as any other thread (its notice is posted). */
-std::atomic<juce::Thread::ThreadID> knownMessageThread { nullptr };
-
-void noteMessageThread() noexcept
-{
-    knownMessageThread.store (juce::Thread::getCurrentThreadId(), relaxed);
-}
-
-bool onKnownMessageThread() noexcept
-{
-    const auto id = knownMessageThread.load (relaxed);
-    return id != nullptr && id == juce::Thread::getCurrentThreadId();
-}
-
 /** The plain value of a state's `val` element; false when it is not a finite number that
     a float can hold (converting a larger double to float is undefined). */
 bool readPlainValue (const juce::XmlElement& val, float& plain)
@@ -77,7 +62,7 @@ bool readPlainValue (const juce::XmlElement& val, float& plain)
 //==============================================================================
 void Parameter::ChangeMessage::messageCallback()
 {
-    noteMessageThread();
+    MessageThreadId::noteCurrent();
     const juce::ScopedLock delivering (deliveryLock);
     if (owner == nullptr)
         return; // the parameter is gone
@@ -108,7 +93,7 @@ void Parameter::ChangeMessage::messageCallback()
 
 void Parameter::StateMessage::messageCallback()
 {
-    noteMessageThread();
+    MessageThreadId::noteCurrent();
     const juce::ScopedLock delivering (deliveryLock);
     int expected = 1;
     if (owner == nullptr || ! pending.compare_exchange_strong (expected, 0))
@@ -123,8 +108,7 @@ Parameter::Parameter (const juce::String& parameterID, const juce::String& name)
       changeMessage (new ChangeMessage (this)),
       stateMessage (new StateMessage (this))
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        noteMessageThread();
+    MessageThreadId::noteIfCurrent();
     ownedShape = std::make_unique<Shape>();
     shape.store (ownedShape.get());
     fillWorkspaces (0.0f);
@@ -581,7 +565,7 @@ void Parameter::notifyStateChanged()
     if (numListeners.load (relaxed) == 0)
         return;
 
-    if (onKnownMessageThread())
+    if (MessageThreadId::isCurrent())
     {
         listeners.call ([this] (Listener& l) { l.parameterStateChanged (this); });
         return;

@@ -1,13 +1,14 @@
 #include "pedals/common/AudioThreadReactions.h"
 
 #include "QNModules/core/BaseAudioProcessor.h"
+#include "QNModules/core/MessageThreadId.h"
 
 AudioThreadReactions::AudioThreadReactions (std::function<void (int)> rerunReaction, std::recursive_mutex& ownerExclusion)
     : rerun (std::move (rerunReaction)), exclusion (ownerExclusion)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        messageThreadId.store (juce::Thread::getCurrentThreadId());
+        QN::MessageThreadId::noteCurrent();
         return;
     }
     // Made on a host thread: it goes on building the processor (reactions run once per
@@ -27,13 +28,14 @@ bool AudioThreadReactions::isAudioThread() const noexcept
     if (QN::BaseAudioProcessor::isInsideExclusiveScope())
         return false;
     const auto id = juce::Thread::getCurrentThreadId();
-    return id != messageThreadId.load (std::memory_order_relaxed)
+    return ! QN::MessageThreadId::isCurrent()
         && id != constructingThreadId.load (std::memory_order_relaxed);
 }
 
 void AudioThreadReactions::defer (int index) noexcept
 {
-    jassert (index >= 0 && index < maxReactions);
+    if (index < 0 || index >= maxReactions)
+        return; // not a reaction of this object (a parameter not yet added has no index)
     pending.fetch_or (std::uint64_t { 1 } << index);
     triggerAsyncUpdate();
 }
@@ -47,7 +49,7 @@ void AudioThreadReactions::runPending()
 
 void AudioThreadReactions::handleAsyncUpdate()
 {
-    messageThreadId.store (juce::Thread::getCurrentThreadId());
+    QN::MessageThreadId::noteCurrent();
     runMarked();
 }
 

@@ -22,8 +22,8 @@
     non-real-time call or a rebuild (QN::BaseAudioProcessor::ExclusiveScope),
     and the thread that made this object until the first block or host call
     (the host is still building the processor there). The message thread is
-    noted as an id (asking JUCE takes a lock): at construction when made there,
-    else by the first update this object receives.
+    noted as an id (QN::MessageThreadId; asking JUCE takes a lock): at construction
+    when made there, else by the first update this object receives.
 
     Marked reactions run on the message thread inside the owner's exclusion, or
     earlier inside a host call that holds it (runPending). Reactions are
@@ -67,7 +67,8 @@ public:
 
     /** Marks reaction `index` to run on the message thread (any thread; the audio
         thread included: it neither allocates nor waits, apart from JUCE's post of one
-        message when none is pending yet). */
+        message when none is pending yet). An index outside 0 .. maxReactions - 1 is
+        ignored. */
     void defer (int index) noexcept;
 
     /** A host call holding the owner's exclusion: runs every marked reaction now, on the
@@ -101,7 +102,6 @@ private:
     std::function<void (int)> rerun;
     std::recursive_mutex& exclusion;
     std::atomic<std::uint64_t> pending { 0 };
-    std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };
     std::atomic<juce::Thread::ThreadID> constructingThreadId { nullptr };
     std::atomic<juce::Thread::ThreadID> rerunningOn { nullptr };
 

@@ -89,9 +89,8 @@ bool PedalProcessor::lockDspFor (std::unique_lock<std::mutex>& lock, QN::Paramet
 
 void PedalProcessor::rerunOnMessageThread (QN::Parameter* parameter) noexcept
 {
-    const int index = parameter != nullptr ? parameter->getParameterIndex() : -1;
-    if (index >= 0 && index < AudioThreadReactions::maxReactions)
-        audioThreadReactions.defer (index);
+    if (parameter != nullptr)
+        audioThreadReactions.defer (parameter->getParameterIndex());
 }
 
 void PedalProcessor::rerunReaction (int index)

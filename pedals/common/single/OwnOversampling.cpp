@@ -36,8 +36,7 @@ void OwnOversampling::onOversamplingChanged (QN::Parameter* parameter)
     {
         if (factor.load (std::memory_order_relaxed) == factorFor (*parameter))
             return;
-        if (const int index = parameter->getParameterIndex(); index >= 0 && index < AudioThreadReactions::maxReactions)
-            reactions.defer (index);
+        reactions.defer (parameter->getParameterIndex());
         return;
     }
     const QN::BaseAudioProcessor::ExclusiveScope scope (owner, QN::BaseAudioProcessor::ExclusiveScope::keepRunning);

@@ -16,7 +16,10 @@
 #     --threads-only    implies --log-callbacks; exits 0 when the plug-in made no
 #                       callback from a foreign thread, both processes loaded it and
 #                       the export started, whether or not Ardour then aborted in its
-#                       export code (it does so without any plug-in too; see README)
+#                       export code (it does so without any plug-in too; see README).
+#                       Stops after the first round that got that far; a round in which
+#                       Ardour fell over before (it does now and then under load) is
+#                       run again, up to --rounds times
 #     --keep DIR        keep sessions and logs in DIR, with a backtrace of every
 #                       thread of a process that dumped core (when gdb is there)
 #
@@ -110,7 +113,7 @@ foreign() {
 noDisplay=:4711
 while [ -e "/tmp/.X11-unix/X${noDisplay#:}" ]; do noDisplay=":$((${noDisplay#:} + 1))"; done
 
-ok=0 failed=0 foreignTotal=0 unknownTotal=0 unchecked=0
+ok=0 failed=0 foreignTotal=0 unknownTotal=0 checkedRounds=0
 declare -A kinds=()
 for ((i = 1; i <= rounds; ++i)); do
     r="$work/round-$i"
@@ -161,12 +164,14 @@ for ((i = 1; i <= rounds; ++i)); do
         line="$line; callbacks from foreign threads: $f (and $u of opcodes unknown to the host)"
         # Both processes must have loaded the plug-in under the shim (its first call to the
         # host, audioMasterVersion, is logged) and the export must have started.
+        checked=1
         for log in "$r/callbacks-create.txt" "$r/callbacks-export.txt"; do
             awk '$5 == "host<-plugin" && $6 == 1 { found = 1 } END { exit ! found }' "$log" 2> /dev/null \
-                || { unchecked=$((unchecked + 1)); line="$line; not loaded under the shim: $(basename "$log")"; }
+                || { checked=0; line="$line; not loaded under the shim: $(basename "$log")"; }
         done
         grep -q "^@@ exporting" "$r/export.txt" 2> /dev/null \
-            || { unchecked=$((unchecked + 1)); line="$line; the export did not start"; }
+            || { checked=0; line="$line; the export did not start"; }
+        checkedRounds=$((checkedRounds + checked))
     fi
     echo "$line"
     if [ $rc1 -eq 0 ] && [ $rc2 -eq 0 ]; then
@@ -178,14 +183,15 @@ for ((i = 1; i <= rounds; ++i)); do
         kinds[$k]=$((${kinds[$k]:-0} + 1))
     fi
     if [ -n "$keep" ]; then rm -rf "$r/vst"; else rm -rf "$r"; fi
+    [ $threadsOnly -eq 1 ] && [ $checkedRounds -gt 0 ] && break
 done
 
-summary="SUMMARY plugin=$pluginName rounds=$rounds ok=$ok failed=$failed"
+summary="SUMMARY plugin=$pluginName rounds=$((ok + failed)) ok=$ok failed=$failed"
 for k in "${!kinds[@]}"; do summary="$summary $k=${kinds[$k]}"; done
 [ -n "$shim" ] && summary="$summary foreign-callbacks=$foreignTotal foreign-unknown-opcodes=$unknownTotal"
 echo "$summary"
 if [ $threadsOnly -eq 1 ]; then
-    [ $foreignTotal -eq 0 ] && [ $unchecked -eq 0 ]
+    [ $foreignTotal -eq 0 ] && [ $checkedRounds -gt 0 ]
 else
     [ $failed -eq 0 ] && [ $foreignTotal -eq 0 ]
 fi

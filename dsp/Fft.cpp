@@ -1,10 +1,10 @@
 #include "dsp/Fft.h"
+#include "dsp/FftwPlanner.h"
 
 #include <fftw3.h>
 
 #include <cassert>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -13,14 +13,6 @@ namespace QN
 
 namespace
 {
-    // FFTW's planner keeps global state (wisdom, twiddle caches); only its
-    // execute functions may run concurrently.
-    std::mutex& plannerMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-
     bool isPowerOfTwo (std::size_t n) { return n >= 2 && (n & (n - 1)) == 0; }
 }
 
@@ -51,7 +43,7 @@ RealFft::RealFft (std::size_t size) : length (size)
     auto out = makeFftArray<std::complex<float>> (size / 2 + 1);
     const auto n = static_cast<int> (size);
 
-    std::lock_guard<std::mutex> lock (plannerMutex());
+    makeFftwPlannersThreadSafe();
     forwardPlan = fftwf_plan_dft_r2c_1d (n, in.get(), reinterpret_cast<fftwf_complex*> (out.get()), FFTW_ESTIMATE);
     inversePlan = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (out.get()), in.get(), FFTW_ESTIMATE);
 
@@ -61,7 +53,6 @@ RealFft::RealFft (std::size_t size) : length (size)
 
 RealFft::~RealFft()
 {
-    std::lock_guard<std::mutex> lock (plannerMutex());
     if (forwardPlan != nullptr)
         fftwf_destroy_plan (static_cast<fftwf_plan> (forwardPlan));
     if (inversePlan != nullptr)

@@ -3,8 +3,8 @@
 // Real-input FFT of a power-of-two length on FFTW (single precision).
 //
 // A RealFft owns its plans; they are made in the constructor (never on the
-// audio thread: planning allocates and takes a process-wide lock, because
-// FFTW's planner is not thread-safe). forward() and inverse() only execute
+// audio thread: planning allocates and takes FFTW's process-wide planner lock,
+// see FftwPlanner.h). forward() and inverse() only execute
 // the plans on caller-owned arrays and are safe to call from any thread,
 // including several threads on the same RealFft at once.
 //

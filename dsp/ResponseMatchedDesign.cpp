@@ -1,11 +1,11 @@
 #include "dsp/ResponseMatchedDesign.h"
+#include "dsp/FftwPlanner.h"
 
 #include <Eigen/Dense>
 #include <fftw3.h>
 
 #include <cmath>
 #include <map>
-#include <mutex>
 
 namespace
 {
@@ -13,14 +13,6 @@ using cd = std::complex<double>;
 
 constexpr int gridPoints = HilbertTransform::halfSize;   // 513
 constexpr int gridIntervals = gridPoints - 1;            // 512
-
-// FFTW's planner keeps global state and is not thread-safe; executing a
-// plan is. Designs may run on several threads at once.
-std::mutex& planMutex()
-{
-    static std::mutex m;
-    return m;
-}
 
 bool zeroAtInfinity (const cd& z) noexcept { return std::isinf (z.real()); }
 } // namespace
@@ -37,7 +29,7 @@ struct HilbertTransform::Plans
 HilbertTransform::HilbertTransform()
     : plans (new Plans), output (fullSize)
 {
-    std::lock_guard<std::mutex> lock (planMutex());
+    QN::makeFftwPlannersThreadSafe();
     plans->time = fftw_alloc_complex (fullSize);
     plans->freq = fftw_alloc_complex (fullSize);
     plans->forward = fftw_plan_dft_1d (fullSize, plans->time, plans->freq, FFTW_FORWARD, FFTW_ESTIMATE);
@@ -46,7 +38,6 @@ HilbertTransform::HilbertTransform()
 
 HilbertTransform::~HilbertTransform()
 {
-    std::lock_guard<std::mutex> lock (planMutex());
     fftw_destroy_plan (plans->forward);
     fftw_destroy_plan (plans->inverse);
     fftw_free (plans->time);

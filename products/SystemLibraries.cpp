@@ -29,8 +29,6 @@ void shareSystemLibrariesSafely()
 {
     static const bool done = []
     {
-        fftw_make_planner_thread_safe();
-        fftwf_make_planner_thread_safe();
         keepLoaded (reinterpret_cast<const void*> (&fftw_make_planner_thread_safe));
         keepLoaded (reinterpret_cast<const void*> (&fftwf_make_planner_thread_safe));
         keepLoaded ("libgomp.so.1");

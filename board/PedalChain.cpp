@@ -150,10 +150,17 @@ void PedalChain::applyPending (int flags)
         }
         if ((flags & pendingReset) != 0)
             p->reset();
-        if ((flags & pendingBpm) != 0)
-            if (auto* tempo = dynamic_cast<QN::BpmDependentEffect*> (p.get()))
-                tempo->setPushedBpm (bpm.load());
     }
+    if ((flags & pendingBpm) != 0)
+        pushTempo();
+}
+
+void PedalChain::pushTempo() noexcept
+{
+    const double tempo = bpm.load();
+    for (auto& p : pedals)
+        if (auto* effect = dynamic_cast<QN::BpmDependentEffect*> (p.get()))
+            effect->setPushedBpm (tempo);
 }
 
 void PedalChain::fanOut (int flag)
@@ -216,10 +223,7 @@ void PedalChain::applyPendingTempo() noexcept
     if ((pending.load() & pendingBpm) == 0)
         return;
     pending.fetch_and (~pendingBpm);
-    const double tempo = bpm.load();
-    for (auto& p : pedals)
-        if (auto* effect = dynamic_cast<QN::BpmDependentEffect*> (p.get()))
-            effect->setPushedBpm (tempo);
+    pushTempo();
 }
 
 bool PedalChain::tryLockForAudio() noexcept

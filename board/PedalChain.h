@@ -141,6 +141,9 @@ private:
     /** The marks the audio thread may not apply itself. */
     static constexpr int heavySettings = pendingRate | pendingLayout | pendingReset;
     void applyPendingTempo() noexcept;
+    /** With the lock held: the stored tempo to every tempo pedal (a store each; no lock,
+        no allocation, so the audio thread may do it). */
+    void pushTempo() noexcept;
 
     /** Applies, on the message thread, what the audio thread found pending. */
     struct HandOver : juce::AsyncUpdater

@@ -121,8 +121,7 @@ juce::PopupMenu PedalViewport::makeAddMenu (bool chainFull)
 bool PedalViewport::isChainFull() const
 {
     // The host may restore the chain on another thread: its list is read under its lock.
-    const juce::SpinLock::ScopedLockType lock (chain->lock);
-    return chain->pedals.size() >= PedalChain::maxPedals;
+    return chain->getPedalsSnapshot().size() >= PedalChain::maxPedals;
 }
 
 juce::PopupMenu PedalViewport::createAddMenu() const

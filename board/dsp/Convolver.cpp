@@ -236,14 +236,12 @@ void Segment::loadPartitions (const float* ir, std::size_t n)
 
 void Segment::clearRunningState() noexcept
 {
-    zero (outputBuffer.get(), N);
-    zero (workBuffer.get(), N);
-    counter = 0;
-    state.clearRunningState();
-    std::fill (ring.begin(), ring.end(), 0.0f);
-    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
-    ringPosition = 0;
-    delayPosition = 0;
+    // The same memory as a piecewise clear (Convolver::clearSome), all at once.
+    Range ranges[maxRunningStateRanges];
+    const int count = runningStateRanges (ranges);
+    for (int i = 0; i < count; ++i)
+        std::memset (ranges[i].data, 0, ranges[i].bytes);
+    restartPositions();
 }
 
 int Segment::runningStateRanges (Range* ranges) noexcept
@@ -515,7 +513,7 @@ bool Convolver<2, float, 0>::clearSome (std::size_t maxBytes) noexcept
             continue;
         }
         auto& segment = *segments[at.segment];
-        ConvolverDetail::Segment::Range ranges[7];
+        ConvolverDetail::Segment::Range ranges[ConvolverDetail::Segment::maxRunningStateRanges];
         const int count = segment.runningStateRanges (ranges);
         // (A response loaded meanwhile may have shortened a range.)
         if (at.range < count && at.offset >= ranges[at.range].bytes)

@@ -75,14 +75,17 @@ namespace ConvolverDetail
         void loadPartitions (const float* ir, std::size_t n);
         void clearRunningState() noexcept;
 
-        /** The memory clearRunningState zeroes, as up to seven byte ranges. */
+        /** The memory of the running state (history, overlap, sums, buffers, ring and
+            delay line), as up to maxRunningStateRanges byte ranges: zeroed, with
+            restartPositions, it is a silent segment. */
         struct Range
         {
             void* data;
             std::size_t bytes;
         };
+        static constexpr int maxRunningStateRanges = 7;
         int runningStateRanges (Range* ranges) noexcept;
-        /** What clearRunningState does besides zeroing those ranges. */
+        /** Counters and positions back to the start of a silent segment. */
         void restartPositions() noexcept;
         void copyRunningStateFrom (const Segment& source) noexcept;
 

@@ -81,9 +81,14 @@ void showWarningMessage (const std::string& message)
     getMessageBoxPresenter().showWarningAsync (getProductName(), juce::String::fromUTF8 (message.c_str()));
 }
 
+std::string messageWithDetail (const std::string& message, const std::string& detail)
+{
+    return message + "\n" + detail;
+}
+
 void showWarningMessageWithDetail (const std::string& message, const std::string& detail)
 {
-    showWarningMessage (message + "\n" + detail);
+    showWarningMessage (messageWithDetail (message, detail));
 }
 
 void postWarningMessage (const juce::String& message)

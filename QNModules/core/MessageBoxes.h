@@ -45,6 +45,9 @@ int buttonIndexOfNativeAnswer (int numButtons, int nativeAnswer);
 /** The asynchronous warning box titled with the product name. Message thread. */
 void showWarningMessage (const std::string& message);
 
+/** A failure's text: the headline, a line break and the detail. */
+std::string messageWithDetail (const std::string& message, const std::string& detail);
+
 /** The same with the message, a line break and the detail as one text. */
 void showWarningMessageWithDetail (const std::string& message, const std::string& detail);
 

@@ -294,9 +294,7 @@ bool PresetManager::loadDroppedPresetFile (const juce::File& file)
 
     // One of this product's presets (listed, or new in the user folder) is now the current
     // one; any other file changed the values of the preset shown, which is then edited.
-    if (! file.isAChildOf (factoryPresets->file) && ! file.isAChildOf (userPresets->file))
-        markEdited();
-    else if (! makePresetFileCurrent (file))
+    if (! makePresetFileCurrent (file))
         markEdited();
 
     return true;

@@ -1,5 +1,6 @@
 #include "QNModules/gui/TaskThread.h"
 
+#include "QNModules/core/MessageBoxes.h"
 #include "QNModules/core/ProductIdentity.h"
 #include "QNModules/core/UserPreferences.h"
 #include "QNModules/gui/DesktopServices.h"
@@ -162,7 +163,7 @@ void CheckUpdateTask::finished()
     {
         // Modal like the other outcomes, so launch() returns only once it was read.
         services.showMessage (juce::MessageBoxIconType::WarningIcon, getProductName(),
-                              juce::String ("Failed to check for updates\n") + juce::String (errorTextOf (result.error())));
+                              messageWithDetail ("Failed to check for updates", errorTextOf (result.error())));
         return;
     }
     if (updateManager->isUpdateAvailable())

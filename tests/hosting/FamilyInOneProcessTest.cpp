@@ -114,22 +114,7 @@ struct Instance
 
 std::unique_ptr<juce::AudioPluginInstance> load (const Module& m, double rate, int block)
 {
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    if (m.isVst3())
-        format = std::make_unique<juce::VST3PluginFormat>();
-    else
-        format = std::make_unique<juce::VSTPluginFormat>();
-    juce::OwnedArray<juce::PluginDescription> types;
-    format->findAllTypesForFile (types, m.path());
-    if (types.size() != 1)
-    {
-        ADD_FAILURE() << m.label() << ": found " << types.size() << " plug-in types";
-        return nullptr;
-    }
-    juce::String error;
-    auto plugin = format->createInstanceFromDescription (*types[0], rate, block, error);
-    EXPECT_NE (plugin, nullptr) << m.label() << ": " << error;
-    return plugin;
+    return QN::Test::loadHostedPlugin (m, rate, block);
 }
 
 /** Gives every parameter a legal value near `where` (VST3: through the plug-in's own texts,

@@ -1,9 +1,11 @@
 #pragma once
 // The built plug-in modules as the test host finds them: one row per product and
 // format, read from the table that tests/hosting/CMakeLists.txt writes at build time.
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,7 +17,7 @@ struct Hosted
     std::string target, format, name, code, kind, processorClass, binary;
 
     bool isVst3() const { return format == "VST3"; }
-    bool isPassThrough() const { return processorClass.find ("PassThrough") != std::string::npos; }
+    bool isBoard() const { return kind == "board"; }
     /** What a host is given: the bundle folder for VST3 (the binary lies in
         <bundle>.vst3/Contents/<arch>-linux/), the library itself for VST2. */
     juce::String path() const
@@ -26,6 +28,43 @@ struct Hosted
     }
     std::string label() const { return target + " " + format; }
 };
+
+/** Loads a built module as a host does: the one plug-in type the file holds, made at this
+    rate and block size. A failure is added to the running test and null comes back. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (bool vst3, const juce::String& path,
+                                                                    double rate = 48000.0, int block = 512)
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    if (vst3)
+        format = std::make_unique<juce::VST3PluginFormat>();
+    else
+        format = std::make_unique<juce::VSTPluginFormat>();
+    juce::OwnedArray<juce::PluginDescription> types;
+    format->findAllTypesForFile (types, path);
+    if (types.size() != 1)
+    {
+        ADD_FAILURE() << "found " << types.size() << " plug-in types in " << path;
+        return nullptr;
+    }
+    juce::String error;
+    auto instance = format->createInstanceFromDescription (*types[0], rate, block, error);
+    EXPECT_NE (instance, nullptr) << path << ": " << error;
+    return instance;
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (const Hosted& h, double rate = 48000.0, int block = 512)
+{
+    return loadHostedPlugin (h.isVst3(), h.path(), rate, block);
+}
+
+/** A main bus layout of `in` inputs and `out` outputs. */
+inline juce::AudioProcessor::BusesLayout layoutOf (int in, int out)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (in));
+    l.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (out));
+    return l;
+}
 
 /** How gtest (and so CTest's test names) shows a product. */
 inline void PrintTo (const Hosted& h, std::ostream* os)

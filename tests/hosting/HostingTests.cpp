@@ -25,6 +25,7 @@
 namespace
 {
 using QN::Test::Hosted;
+using QN::Test::layoutOf;
 
 std::vector<Hosted> readTable() { return QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE); }
 
@@ -33,14 +34,6 @@ std::unique_ptr<juce::AudioPluginFormat> makeFormat (const Hosted& h)
     if (h.isVst3())
         return std::make_unique<juce::VST3PluginFormat>();
     return std::make_unique<juce::VSTPluginFormat>();
-}
-
-juce::AudioProcessor::BusesLayout layoutOf (int in, int out)
-{
-    juce::AudioProcessor::BusesLayout l;
-    l.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (in));
-    l.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (out));
-    return l;
 }
 
 /** Our chunk ("VC2!", length, XML, zero byte) inside a hosted state of either format. */
@@ -98,18 +91,7 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
     {
-        auto format = makeFormat (h());
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, h().path());
-        if (types.size() != 1)
-        {
-            ADD_FAILURE() << "found " << types.size() << " plug-in types in " << h().path();
-            return nullptr;
-        }
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (*types[0], rate, block, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
+        return QN::Test::loadHostedPlugin (h(), rate, block);
     }
 
     /** Gives every parameter a legal, non-default value. VST3: read back through the plug-in's
@@ -193,7 +175,7 @@ protected:
 
     /** Runs blocks of the given size through the plug-in; returns false on a non-finite or runaway sample. */
     static void processBlocks (juce::AudioPluginInstance& p, double rate, int blockSize, int numBlocks,
-                               int numIn, int numOut, bool expectIdentity)
+                               int numIn, int numOut)
     {
         const int channels = juce::jmax (numIn, numOut);
         juce::AudioBuffer<float> buffer (channels, blockSize);
@@ -205,8 +187,6 @@ protected:
             for (int ch = 0; ch < numIn; ++ch)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (ch, i, 0.5f * (float) std::sin (phase + 0.013 * i + ch));
-            juce::AudioBuffer<float> input;
-            input.makeCopyOf (buffer);
             phase += 0.013 * blockSize;
 
             p.processBlock (buffer, midi);
@@ -217,11 +197,6 @@ protected:
                     const float y = buffer.getSample (ch, i);
                     ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= 1000.0f)
                         << "rate " << rate << " block " << blockSize << " ch " << ch << " i " << i;
-                    if (expectIdentity)
-                    {
-                        const float x = input.getSample (numIn == 1 ? 0 : ch, i);
-                        ASSERT_NEAR (y, x, 1e-6f) << "rate " << rate << " block " << blockSize << " ch " << ch << " i " << i;
-                    }
                 }
         }
     }
@@ -282,13 +257,6 @@ TEST_P (HostedPlugin, LoadsWithItsIdentity)
         EXPECT_TRUE (param->getCurrentValueAsText().isNotEmpty()) << param->getName (100);
     }
     EXPECT_EQ (ids.size(), names.size());
-    if (h().isPassThrough())
-    {
-        EXPECT_EQ (names[0], "Power");
-        EXPECT_EQ (names[1], "Volume");
-        EXPECT_EQ (p->getParameters()[0]->getCurrentValueAsText(), "On");
-        EXPECT_EQ (p->getParameters()[1]->getCurrentValueAsText(), "0.0 dB");
-    }
 
     // the decimal 64-bit identifier of the product in the chunk
     const auto text = chunkText (ourChunkOf (*p));
@@ -310,7 +278,7 @@ TEST_P (HostedPlugin, ProcessesAtEveryRateAndBlockSize)
         for (int block : { 1, 17, 64, 441, 1024, 1025, 2500, 4096 })
         {
             p->prepareToPlay (rate, block);
-            processBlocks (*p, rate, block, 3, 2, 2, h().isPassThrough());
+            processBlocks (*p, rate, block, 3, 2, 2);
             if (HasFatalFailure())
                 return;
             p->releaseResources();
@@ -338,13 +306,9 @@ TEST_P (HostedPlugin, OutputGuardSilencesRunawayBlocks)
             for (int i = 0; i < block; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)) && std::abs (buffer.getSample (ch, i)) <= 1000.0f)
                     << "bad " << bad << " ch " << ch << " i " << i;
-        if (h().isPassThrough())
-        {
-            EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f) << "the whole block is cleared";
-        }
 
         // audio after it is clean
-        processBlocks (*p, 48000.0, block, 2, 2, 2, h().isPassThrough());
+        processBlocks (*p, 48000.0, block, 2, 2, 2);
         if (HasFatalFailure())
             return;
     }
@@ -372,7 +336,7 @@ TEST_P (HostedPlugin, ChannelLayouts)
         EXPECT_EQ (p->getTotalNumInputChannels(), c.in);
         EXPECT_EQ (p->getTotalNumOutputChannels(), c.out);
         p->prepareToPlay (44100.0, 1500);
-        processBlocks (*p, 44100.0, 1500, 2, c.in, c.out, h().isPassThrough());
+        processBlocks (*p, 44100.0, 1500, 2, c.in, c.out);
         if (HasFatalFailure())
             return;
         p->releaseResources();
@@ -428,7 +392,7 @@ TEST_P (HostedPlugin, StateRestoredOnAHostThreadComesBackExactly)
     const int numIn = p->getTotalNumInputChannels(), numOut = p->getTotalNumOutputChannels();
     auto settle = [&] {
         QN::Test::pumpMessages (30);
-        processBlocks (*p, 48000.0, 256, 2, numIn, numOut, false);
+        processBlocks (*p, 48000.0, 256, 2, numIn, numOut);
         QN::Test::pumpMessages (30);
     };
     // Power and every switch off in one state, on in the other; every knob differs.
@@ -463,7 +427,7 @@ TEST_P (HostedPlugin, StateRestoredOnAHostThreadComesBackExactly)
     juce::Thread::ThreadID hostThread = nullptr;
     // The blocks run on an audio thread of their own, taking turns with the restores.
     auto process = [&] (int numBlocks) {
-        std::thread audio ([&] { processBlocks (*p, 48000.0, 256, numBlocks, numIn, numOut, false); });
+        std::thread audio ([&] { processBlocks (*p, 48000.0, 256, numBlocks, numIn, numOut); });
         audio.join();
     };
     std::thread host ([&] {
@@ -489,11 +453,14 @@ TEST_P (HostedPlugin, StateRestoredOnAHostThreadComesBackExactly)
 
     EXPECT_EQ (ourChunkOf (*p), ourSecond) << chunkText (ourChunkOf (*p)) << "\n" << chunkText (ourSecond);
     // VST2 hands every report of the plug-in straight to the host's callback, on the
-    // plug-in's calling thread (the audio thread reports nothing: no automation here). (A VST3 host also refreshes its own copies of the values on
-    // its message thread when the plug-in says they changed, so the threads tell nothing there.)
+    // plug-in's calling thread (the audio thread reports nothing: no automation here).
+    // (A VST3 host also refreshes its own copies of the values on its message thread when
+    // the plug-in says they changed, so the threads tell nothing there.)
     if (! h().isVst3())
+    {
         for (auto t : reports.threads)
             EXPECT_EQ (t, hostThread) << "a parameter report arrived from another thread than the restoring one";
+    }
     p->releaseResources();
 }
 

@@ -2,6 +2,7 @@
 // the latency of each oversampling factor as the host is told it and as the output shows
 // it, mono input on both outputs with Power on and off, the host's tempo measured from the
 // output, and the delay's tail.
+#include "tests/hosting/HostedModules.h"
 #include "tests/support/FixedTempoPlayHead.h"
 #include "tests/support/TestSupport.h"
 
@@ -62,22 +63,7 @@ class HostedPedalTest : public ::testing::TestWithParam<HostedPedal>
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
     {
-        std::unique_ptr<juce::AudioPluginFormat> format;
-        if (GetParam().isVst3())
-            format = std::make_unique<juce::VST3PluginFormat>();
-        else
-            format = std::make_unique<juce::VSTPluginFormat>();
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, GetParam().path());
-        if (types.size() != 1)
-        {
-            ADD_FAILURE() << "found " << types.size() << " plug-in types in " << GetParam().path();
-            return nullptr;
-        }
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (*types[0], rate, block, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
+        return QN::Test::loadHostedPlugin (GetParam().isVst3(), GetParam().path(), rate, block);
     }
 
     static juce::AudioProcessorParameter* find (juce::AudioPluginInstance& p, const juce::String& name)
@@ -137,7 +123,9 @@ TEST_P (HostedOversampling, PowerOffOutputIsDelayedByTheReportedLatency)
         p->prepareToPlay (48000.0, 512);
         const int told = p->getLatencySamples();
         if (GetParam().isVst3())
+        {
             EXPECT_EQ (told, expectedLatency[exponent]) << (1 << exponent) << "x";
+        }
 
         // The host hands the plug-in its parameter changes with the next block: silence
         // first, so that the 10 ms Power fade is over when the impulse comes.

@@ -18,6 +18,7 @@
 // The editor part needs an X display (the CTest command starts a private Xvfb); without one
 // it is left out and said so.
 #include "board/QzrvAudioProcessor.h"
+#include "tests/hosting/HostedModules.h"
 #include "tests/support/TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -42,37 +43,10 @@
 
 namespace
 {
-struct Hosted
-{
-    std::string target, format, kind, binary;
+using QN::Test::Hosted;
+using QN::Test::layoutOf;
 
-    bool isVst3() const { return format == "VST3"; }
-    bool isBoard() const { return kind == "board"; }
-    juce::String path() const
-    {
-        const juce::File so { juce::String (binary) };
-        // VST3: <bundle>.vst3/Contents/<arch>-linux/<name>.so -> the bundle folder
-        return isVst3() ? so.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()
-                        : so.getFullPathName();
-    }
-};
-
-void PrintTo (const Hosted& h, std::ostream* os) { *os << h.target << " " << h.format; }
-
-std::vector<Hosted> readTable()
-{
-    std::vector<Hosted> rows;
-    std::ifstream in (QN_STRESS_PLUGINS_FILE);
-    std::string line;
-    while (std::getline (in, line))
-    {
-        juce::StringArray f;
-        f.addTokens (juce::String (line), "|", {});
-        if (f.size() == 4)
-            rows.push_back ({ f[0].toStdString(), f[1].toStdString(), f[2].toStdString(), f[3].toStdString() });
-    }
-    return rows;
-}
+std::vector<Hosted> readTable() { return QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE); }
 
 bool opensPresetMenu()
 {
@@ -85,14 +59,6 @@ int roundsPerProduct()
     if (const char* text = std::getenv ("QN_STRESS_ROUNDS"); text != nullptr && std::atoi (text) > 0)
         return std::atoi (text);
     return QN_STRESS_DEFAULT_ROUNDS;
-}
-
-juce::AudioProcessor::BusesLayout layoutOf (int in, int out)
-{
-    juce::AudioProcessor::BusesLayout l;
-    l.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (in));
-    l.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (out));
-    return l;
 }
 
 //============================================================================== our chunk in a host's state
@@ -447,25 +413,7 @@ class HostSequenceStress : public ::testing::TestWithParam<Hosted>
 protected:
     const Hosted& h() const { return GetParam(); }
 
-    std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        std::unique_ptr<juce::AudioPluginFormat> format;
-        if (h().isVst3())
-            format = std::make_unique<juce::VST3PluginFormat>();
-        else
-            format = std::make_unique<juce::VSTPluginFormat>();
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, h().path());
-        if (types.size() != 1)
-        {
-            ADD_FAILURE() << "found " << types.size() << " plug-in types in " << h().path();
-            return nullptr;
-        }
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (*types[0], 48000.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
+    std::unique_ptr<juce::AudioPluginInstance> load() { return QN::Test::loadHostedPlugin (h()); }
 
     /** The board with every pedal in its chain, through the format's state entry point as a
         DAW restores a stored session. */

@@ -22,22 +22,38 @@ stage() {
     return $status
 }
 
+# CI shows only the end of what a run prints, so whatever failed is told again at the end:
+# the failing stage, the tests that failed and the first lines of each sanitizer report.
+digest() {
+    local label="$1" log="$2"
+    echo "==== $label: what failed"
+    grep -E '^FAILED:|error:' "$log" | head -n 20
+    sed -n '/The following tests FAILED/,$p' "$log" | head -n 40
+    grep -n -E -A 14 'ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error:|\[  FAILED  \]|Failure$|Timeout|Killed|Segmentation' \
+        "$log" | head -n 120
+}
+
 failed=()
 for sanitizer in address thread; do
     [ "$sanitizer" = address ] && label=asan || label=tsan
     dir="build-$label"
+    log="$(mktemp)"
     if stage "configure $label" cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DQN_SANITIZER="$sanitizer" -DQN_BUILD_BENCH=OFF -DQN_BUILD_TESTS=ON \
-       && stage "build $label" cmake --build "$dir" --parallel "$jobs" --target qn_sanitizer_tests \
+            -DQN_SANITIZER="$sanitizer" -DQN_BUILD_BENCH=OFF -DQN_BUILD_TESTS=ON 2>&1 | tee "$log" \
+       && stage "build $label" cmake --build "$dir" --parallel "$jobs" --target qn_sanitizer_tests 2>&1 | tee -a "$log" \
        && stage "test $label" ctest --test-dir "$dir" -L "^$label\$" --output-on-failure \
-                --parallel "$testJobs" --timeout 1800; then
-        :
+                --parallel "$testJobs" --timeout 1800 2>&1 | tee -a "$log"; then
+        rm -f "$log"
     else
         failed+=("$label")
+        mv "$log" "$dir/failed-run.log"
     fi
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
+    for label in "${failed[@]}"; do
+        digest "$label" "build-$label/failed-run.log"
+    done
     echo "Sanitizer runs failed: ${failed[*]}"
     exit 1
 fi

@@ -43,6 +43,7 @@ struct ValidatorCase
     bool builtOnHostThread;
     const char* name;
 };
+void PrintTo (const ValidatorCase& c, std::ostream* os) { *os << c.name; }
 
 class BoardHostThreadTest : public BoardTest, public ::testing::WithParamInterface<ValidatorCase> {};
 } // namespace

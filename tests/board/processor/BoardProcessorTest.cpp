@@ -111,6 +111,12 @@ struct LatencyCase
     int factorExponent;
     bool amp;
 };
+// How gtest and CTest name a case (their default is the case's raw bytes, padding included,
+// which differ from build to build).
+void PrintTo (const LatencyCase& c, std::ostream* os)
+{
+    *os << c.rate << " Hz, " << (1 << c.factorExponent) << "x" << (c.amp ? ", amp" : "");
+}
 
 class BoardLatencyTest : public BoardTest, public ::testing::WithParamInterface<LatencyCase> {};
 
@@ -179,6 +185,7 @@ struct FadeCase
     double rate;
     int block;
 };
+void PrintTo (const FadeCase& c, std::ostream* os) { *os << c.rate << " Hz, " << c.block << " samples"; }
 
 class BoardPowerFadeTest : public BoardTest, public ::testing::WithParamInterface<FadeCase> {};
 
@@ -406,6 +413,7 @@ struct ThreadCase
     int factorExponent;
     int block;
 };
+void PrintTo (const ThreadCase& c, std::ostream* os) { *os << (1 << c.factorExponent) << "x, " << c.block << " samples"; }
 
 class BoardThreadTest : public BoardTest, public ::testing::WithParamInterface<ThreadCase> {};
 
@@ -491,6 +499,10 @@ struct AllocationCase
     int block;
     int factorExponent;
 };
+void PrintTo (const AllocationCase& c, std::ostream* os)
+{
+    *os << c.rate << " Hz, " << c.block << " samples, " << (1 << c.factorExponent) << "x";
+}
 
 class BoardAllocationTest : public BoardTest, public ::testing::WithParamInterface<AllocationCase> {};
 

@@ -18,6 +18,7 @@ struct Format
     bool vst3;
     const char* name;
 };
+void PrintTo (const Format& c, std::ostream* os) { *os << c.name; }
 
 class HostedBoardTest : public BoardTest, public ::testing::WithParamInterface<Format>
 {

@@ -85,6 +85,17 @@ TEST_F (PedalChainTest, AddedPedalGetsTheChainsRateLayoutAndTempoBeforeItJoins)
 // path goes on running the pedals, and whoever lets go of the lock next hands the settings
 // on: the message thread within one message cycle, the editor's snapshot, a list edit.
 enum class Release { messageCycle, editorSnapshot, listEdit };
+const char* nameOf (Release r)
+{
+    switch (r)
+    {
+        case Release::messageCycle: return "MessageCycle";
+        case Release::editorSnapshot: return "EditorSnapshot";
+        case Release::listEdit: return "ListEdit";
+    }
+    return "?";
+}
+void PrintTo (Release r, std::ostream* os) { *os << nameOf (r); }
 
 class PedalChainReleaseTest : public PedalChainTest, public ::testing::WithParamInterface<Release> {};
 
@@ -134,15 +145,7 @@ TEST_P (PedalChainReleaseTest, SettingsThatFindTheLockTakenReachEveryPedalWhenIt
 
 INSTANTIATE_TEST_SUITE_P (Releases, PedalChainReleaseTest,
     ::testing::Values (Release::messageCycle, Release::editorSnapshot, Release::listEdit),
-    [] (const auto& info) {
-        switch (info.param)
-        {
-            case Release::messageCycle: return std::string ("MessageCycle");
-            case Release::editorSnapshot: return std::string ("EditorSnapshot");
-            case Release::listEdit: return std::string ("ListEdit");
-        }
-        return std::string();
-    });
+    [] (const auto& info) { return std::string (nameOf (info.param)); });
 
 TEST_F (PedalChainTest, AudioSkipsThePedalsWhileAnEditHoldsTheLock)
 {

@@ -20,6 +20,12 @@ cmake -S . -B "$build" -G Ninja -DQN_FUZZ=ON -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS=-gline-tables-only -DCMAKE_CXX_FLAGS=-gline-tables-only >/dev/null
 cmake --build "$build" --parallel "${FUZZ_JOBS:-$(nproc)}"
 
+leaks=1
+if ! scripts/leak-check-works.sh; then
+    echo "LeakSanitizer does not work on this machine: the targets run without the leak check"
+    leaks=0
+fi
+
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 declare -A pids dicts
@@ -32,8 +38,8 @@ for exe in "$build"/tests/fuzz/fuzz_*; do
     esac
     mkdir -p "tests/fuzz/regressions/$name" "$logs/$name" "$logs/tmp-$name"
     # New inputs go to a scratch folder (first); the seed corpus in the repo is only read.
-    TMPDIR="$logs/tmp-$name" ASAN_OPTIONS="detect_leaks=1" \
-    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+    TMPDIR="$logs/tmp-$name" ASAN_OPTIONS="detect_leaks=$leaks" \
+    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 -detect_leaks="$leaks" \
         -print_final_stats=1 ${dict:+-dict="$dict"} \
         -artifact_prefix="tests/fuzz/regressions/$name/" \
         "$logs/$name" "tests/fuzz/corpus/$name" >"$logs/$name.log" 2>&1 &

@@ -38,6 +38,10 @@ for sanitizer in address thread; do
     [ "$sanitizer" = address ] && label=asan || label=tsan
     dir="build-$label"
     log="$(mktemp)"
+    if [ "$label" = asan ] && ! scripts/leak-check-works.sh; then
+        echo "== LeakSanitizer does not work on this machine: the asan stage runs without the leak check"
+        export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+    fi
     if stage "configure $label" cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DQN_SANITIZER="$sanitizer" -DQN_BUILD_BENCH=OFF -DQN_BUILD_TESTS=ON 2>&1 | tee "$log" \
        && stage "build $label" cmake --build "$dir" --parallel "$jobs" --target qn_sanitizer_tests 2>&1 | tee -a "$log" \
@@ -48,6 +52,11 @@ for sanitizer in address thread; do
         failed+=("$label")
         mv "$log" "$dir/failed-run.log"
     fi
+    # JUCE's desktop asks gsettings for the theme through a fork; a sanitized child can find
+    # the sanitizer's allocator lock taken by another thread at the fork and spin on it for
+    # ever (the parent waits 200 ms and goes on, so no test notices). Such children of this
+    # tree's programs are ended here.
+    pkill -KILL -f "^$PWD/$dir/" 2>/dev/null || true
 done
 
 if [ ${#failed[@]} -gt 0 ]; then

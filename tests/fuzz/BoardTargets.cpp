@@ -18,12 +18,7 @@ Board& board()
 
 QN_FUZZ_TARGET (boardChunk)
 {
-    auto& b = board();
-    b.restoreFresh();
-    b.processor->setStateInformation (data, (int) size);
-    juce::MemoryBlock written;
-    b.processor->getStateInformation (written);
-    playOneBlock (*b.processor);
+    board().restoreChunkSaveAndPlay (data, size);
     pumpMessagesSometimes();
 }
 

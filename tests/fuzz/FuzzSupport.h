@@ -49,6 +49,17 @@ struct Prepared
 
     void restoreFresh() { processor->setStateInformation (fresh.getData(), (int) fresh.getSize()); }
 
+    /** What a host does with a stored session: the chunk restored (over the fresh state),
+        the state saved again and one block played. */
+    void restoreChunkSaveAndPlay (const std::uint8_t* data, std::size_t size)
+    {
+        restoreFresh();
+        processor->setStateInformation (data, (int) size);
+        juce::MemoryBlock written;
+        processor->getStateInformation (written);
+        playOneBlock (*processor);
+    }
+
     std::unique_ptr<Processor> processor;
     juce::MemoryBlock fresh;
 };

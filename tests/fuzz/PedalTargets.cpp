@@ -43,13 +43,7 @@ std::vector<Pedal>& pedals()
 QN_FUZZ_TARGET (pedalChunk)
 {
     for (auto& pedal : pedals())
-    {
-        pedal.restoreFresh();
-        pedal.processor->setStateInformation (data, (int) size);
-        juce::MemoryBlock written;
-        pedal.processor->getStateInformation (written);
-        playOneBlock (*pedal.processor);
-    }
+        pedal.restoreChunkSaveAndPlay (data, size);
     pumpMessagesSometimes();
 }
 

@@ -10,40 +10,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-struct HostedPedal
-{
-    std::string target, format, code, binary;
+using HostedPedal = QN::Test::Hosted;
 
-    bool isVst3() const { return format == "VST3"; }
-    juce::String path() const
-    {
-        const juce::File so { juce::String (binary) };
-        return isVst3() ? so.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()
-                        : so.getFullPathName();
-    }
-};
-
-void PrintTo (const HostedPedal& h, std::ostream* os) { *os << h.target << " " << h.format; }
-
+/** The single-pedal plug-ins of the table of built plug-ins. */
 std::vector<HostedPedal> readTable()
 {
-    std::vector<HostedPedal> rows;
-    std::ifstream in (QN_HOSTED_PEDALS_FILE);
-    std::string line;
-    while (std::getline (in, line))
-    {
-        juce::StringArray f;
-        f.addTokens (juce::String (line), "|", "");
-        if (f.size() == 4)
-            rows.push_back ({ f[0].toStdString(), f[1].toStdString(), f[2].toStdString(), f[3].toStdString() });
-    }
-    return rows;
+    std::vector<HostedPedal> pedals;
+    for (auto& row : QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE))
+        if (row.kind == "pedal")
+            pedals.push_back (std::move (row));
+    return pedals;
 }
 
 std::vector<HostedPedal> rowsFor (std::initializer_list<const char*> codes)

@@ -32,6 +32,16 @@ std::unique_ptr<Parameter> makeFloat (float start, float end, float interval, co
 {
     return std::make_unique<Parameter> ("flt0", "Float", unit, juce::NormalisableRange<float> (start, end, interval), start);
 }
+
+/** The listener on the parameter, which the user has set to plain 4: that notice is
+    delivered and forgotten, so what the listener records next is the test's own. */
+void startHeardAtFour (Parameter& p, RecordingListener& listener)
+{
+    p.addListener (&listener);
+    p.setPlainValue (4.0f, Parameter::userEdit);
+    QN::Test::pumpMessages (20);
+    listener.kinds.clear();
+}
 } // namespace
 
 TEST (Parameter, FloatTextFollowsInterval)
@@ -261,10 +271,7 @@ TEST (Parameter, SetRange)
 {
     auto p = makeFloat (0, 10, 0);
     RecordingListener listener;
-    p->addListener (&listener);
-    p->setPlainValue (4.0f, Parameter::userEdit);
-    QN::Test::pumpMessages (20);
-    listener.kinds.clear();
+    startHeardAtFour (*p, listener);
 
     p->setRange (juce::NormalisableRange<float> (0, 10, 0)); // equal: nothing
     EXPECT_EQ (listener.stateChanges, 0);
@@ -293,10 +300,7 @@ TEST (Parameter, SetShapeReplacesRangeSnappingAndTextsInOneStep)
 {
     auto p = makeFloat (0, 10, 0.1f);
     RecordingListener listener;
-    p->addListener (&listener);
-    p->setPlainValue (4.0f, Parameter::userEdit);
-    QN::Test::pumpMessages (20);
-    listener.kinds.clear();
+    startHeardAtFour (*p, listener);
 
     Parameter::Shape notes;
     notes.range = { 0.0f, 7.0f, 1.0f, 1.0f };

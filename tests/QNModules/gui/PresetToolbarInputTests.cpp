@@ -10,6 +10,7 @@
 #include "pedals/common/editor/PedalEditor.h"
 #include "tests/support/TestSupport.h"
 
+#include "tests/QNModules/gui/EditorOnDesktop.h"
 #include "XInput.h"
 
 #include <gtest/gtest.h>
@@ -57,21 +58,9 @@ protected:
         preferences->setValue ("scale", 100);
     }
 
-    /** The processor's editor on the desktop, painted, its preset scan over. */
     std::unique_ptr<PedalEditor> openEditor (Qz05AudioProcessor& processor)
     {
-        std::unique_ptr<PedalEditor> editor (dynamic_cast<PedalEditor*> (processor.createEditor()));
-        EXPECT_NE (editor, nullptr);
-        if (editor == nullptr)
-            return editor;
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        EXPECT_TRUE (QT::pumpUntil ([&] { return editor->isShowing(); }, 5000));
-        auto& presetBox = editor->getTopBar().getPresetBox();
-        EXPECT_TRUE (QT::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }, 10000));
-        QT::pumpMessages (100);
-        return editor;
+        return QT::openEditorOnDesktop<PedalEditor> (processor);
     }
 
     /** Opens the preset menu with a click on the box, as a user does; its toolbar, or null.

@@ -10,6 +10,7 @@
 #include "QNModules/gui/ParamComponent.h"
 #include "QNModules/gui/TaskThread.h"
 #include "QNModules/gui/TopBar.h"
+#include "tests/QNModules/gui/EditorOnDesktop.h"
 #include "tests/support/TestSupport.h"
 
 #if QN_SCREENSHOT_BOARD
@@ -174,18 +175,9 @@ protected:
     std::unique_ptr<Editor> openEditor (Processor& processor, int percent)
     {
         preferences->setValue ("scale", percent);
-        std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (processor.createEditor()));
-        EXPECT_NE (editor, nullptr);
-        if (editor == nullptr)
-            return editor;
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        EXPECT_TRUE (QT::pumpUntil ([&] { return editor->isShowing(); }, 5000));
-        focus (*editor);
-        auto& presetBox = editor->getTopBar().getPresetBox();
-        EXPECT_TRUE (QT::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }, 10000)); // scan over
-        QT::pumpMessages (150); // a few animation frames
+        auto editor = QT::openEditorOnDesktop<Editor> (processor, 150); // a few animation frames
+        if (editor != nullptr)
+            focus (*editor);
         return editor;
     }
 

@@ -189,8 +189,11 @@ TEST (Delay, MonoModeAddsTheLeftEchoToBothSides)
     EXPECT_NEAR ((double) echo / fs, 1.125 * 0.69975, 0.001);
     EXPECT_EQ (out[1][100], 1.0f);
     for (size_t i = 0; i < out[0].size(); ++i)
-        if (i != 0 && i != 100)
-            ASSERT_EQ (out[0][i], out[1][i]) << i;
+    {
+        if (i == 0 || i == 100)
+            continue;
+        ASSERT_EQ (out[0][i], out[1][i]) << i;
+    }
 }
 
 TEST (Delay, FullRepeatStaysBoundedAndRecovers)

@@ -71,7 +71,9 @@ TEST (HostileUpdateAnswer, CacheFilesAreReadAsAbsent)
         ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
         const auto envelope = readSignedDataFile (file, 1000, 256 * 1024);
         if (envelope.has_value()) // well-formed JSON with text members: the signature decides
+        {
             EXPECT_FALSE (readUpdateInfo (*envelope, serviceKey().publicPem).has_value()) << name;
+        }
     }
 }
 

@@ -56,7 +56,9 @@ juce::MemoryBlock olderState (const char* tag, float power, float contour, float
     int offset = 36;
     for (float v : { power, contour, process })
     {
-        const auto bits = juce::ByteOrder::swapIfBigEndian (*reinterpret_cast<const juce::uint32*> (&v));
+        juce::uint32 bits;
+        std::memcpy (&bits, &v, 4);
+        bits = juce::ByteOrder::swapIfBigEndian (bits);
         std::memcpy (bytes + offset, &bits, 4);
         offset += 4;
     }
@@ -114,7 +116,9 @@ TEST_F (PedalHostileStateTest, HostilePresetFilesAreNotLoaded)
         const auto file = folder.getChildFile ("Hostile " + juce::String ((int) i) + ".preset");
         ASSERT_TRUE (file.replaceWithData (docs[i].bytes.data(), docs[i].bytes.size()));
         if (i == 0)
+        {
             EXPECT_FALSE (presets.isValidPresetFile (file)) << docs[i].name;
+        }
         EXPECT_FALSE (presets.loadPresetFile (file)) << docs[i].name;
         QN::Test::pumpMessages (5);
         EXPECT_EQ (stateOf(), before) << docs[i].name;

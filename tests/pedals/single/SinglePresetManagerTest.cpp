@@ -20,7 +20,9 @@ juce::MemoryBlock legacyBytes (const char* tag, std::initializer_list<float> val
     {
         if (offset + 4 > length)
             break;
-        const auto bits = juce::ByteOrder::swapIfBigEndian (*reinterpret_cast<const juce::uint32*> (&v));
+        juce::uint32 bits;
+        std::memcpy (&bits, &v, 4);
+        bits = juce::ByteOrder::swapIfBigEndian (bits);
         std::memcpy (bytes + offset, &bits, 4);
         offset += 4;
     }

@@ -29,32 +29,30 @@ struct Hosted
     std::string label() const { return target + " " + format; }
 };
 
+/** JUCE's hosting of the module's format. */
+inline std::unique_ptr<juce::AudioPluginFormat> makePluginFormat (const Hosted& h)
+{
+    if (h.isVst3())
+        return std::make_unique<juce::VST3PluginFormat>();
+    return std::make_unique<juce::VSTPluginFormat>();
+}
+
 /** Loads a built module as a host does: the one plug-in type the file holds, made at this
     rate and block size. A failure is added to the running test and null comes back. */
-inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (bool vst3, const juce::String& path,
-                                                                    double rate = 48000.0, int block = 512)
+inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (const Hosted& h, double rate = 48000.0, int block = 512)
 {
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    if (vst3)
-        format = std::make_unique<juce::VST3PluginFormat>();
-    else
-        format = std::make_unique<juce::VSTPluginFormat>();
+    const auto format = makePluginFormat (h);
     juce::OwnedArray<juce::PluginDescription> types;
-    format->findAllTypesForFile (types, path);
+    format->findAllTypesForFile (types, h.path());
     if (types.size() != 1)
     {
-        ADD_FAILURE() << "found " << types.size() << " plug-in types in " << path;
+        ADD_FAILURE() << "found " << types.size() << " plug-in types in " << h.path();
         return nullptr;
     }
     juce::String error;
     auto instance = format->createInstanceFromDescription (*types[0], rate, block, error);
-    EXPECT_NE (instance, nullptr) << path << ": " << error;
+    EXPECT_NE (instance, nullptr) << h.path() << ": " << error;
     return instance;
-}
-
-inline std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (const Hosted& h, double rate = 48000.0, int block = 512)
-{
-    return loadHostedPlugin (h.isVst3(), h.path(), rate, block);
 }
 
 /** A main bus layout of `in` inputs and `out` outputs. */

@@ -29,13 +29,6 @@ using QN::Test::layoutOf;
 
 std::vector<Hosted> readTable() { return QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE); }
 
-std::unique_ptr<juce::AudioPluginFormat> makeFormat (const Hosted& h)
-{
-    if (h.isVst3())
-        return std::make_unique<juce::VST3PluginFormat>();
-    return std::make_unique<juce::VSTPluginFormat>();
-}
-
 /** Our chunk ("VC2!", length, XML, zero byte) inside a hosted state of either format. */
 juce::MemoryBlock findOurChunk (const void* data, size_t size)
 {
@@ -214,7 +207,7 @@ juce::StringArray parameterNames (juce::AudioPluginInstance& p)
 //==============================================================================
 TEST_P (HostedPlugin, LoadsWithItsIdentity)
 {
-    auto format = makeFormat (h());
+    auto format = QN::Test::makePluginFormat (h());
     juce::OwnedArray<juce::PluginDescription> types;
     format->findAllTypesForFile (types, h().path());
     ASSERT_EQ (types.size(), 1);

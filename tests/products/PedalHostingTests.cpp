@@ -44,7 +44,7 @@ class HostedPedalTest : public ::testing::TestWithParam<HostedPedal>
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
     {
-        return QN::Test::loadHostedPlugin (GetParam().isVst3(), GetParam().path(), rate, block);
+        return QN::Test::loadHostedPlugin (GetParam(), rate, block);
     }
 
     static juce::AudioProcessorParameter* find (juce::AudioPluginInstance& p, const juce::String& name)

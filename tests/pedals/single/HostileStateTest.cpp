@@ -50,19 +50,7 @@ protected:
 /** The enhancer's older state (48 bytes): tag, 32 unread bytes, Power, Lo Contour, Process. */
 juce::MemoryBlock olderState (const char* tag, float power, float contour, float process)
 {
-    juce::MemoryBlock m (48, true);
-    auto* bytes = static_cast<char*> (m.getData());
-    std::memcpy (bytes, tag, 4);
-    int offset = 36;
-    for (float v : { power, contour, process })
-    {
-        juce::uint32 bits;
-        std::memcpy (&bits, &v, 4);
-        bits = juce::ByteOrder::swapIfBigEndian (bits);
-        std::memcpy (bytes + offset, &bits, 4);
-        offset += 4;
-    }
-    return m;
+    return legacyBytes (tag, { power, contour, process }, 48);
 }
 } // namespace
 

@@ -9,28 +9,6 @@ using namespace SingleTest;
 
 namespace
 {
-/** A ".pst" file as the older plug-ins wrote it: tag, 32 unread bytes, Power, the values. */
-juce::MemoryBlock legacyBytes (const char* tag, std::initializer_list<float> values, int length)
-{
-    juce::MemoryBlock data ((size_t) length, true);
-    auto* bytes = static_cast<char*> (data.getData());
-    std::memcpy (bytes, tag, 4);
-    int offset = 36;
-    for (float v : values)
-    {
-        if (offset + 4 > length)
-            break;
-        juce::uint32 bits;
-        std::memcpy (&bits, &v, 4);
-        bits = juce::ByteOrder::swapIfBigEndian (bits);
-        std::memcpy (bytes + offset, &bits, 4);
-        offset += 4;
-    }
-    for (; offset < length; ++offset)
-        bytes[offset] = (char) 0x5a; // trailing bytes are never read
-    return data;
-}
-
 juce::File write (const juce::File& file, const juce::MemoryBlock& data)
 {
     file.getParentDirectory().createDirectory();

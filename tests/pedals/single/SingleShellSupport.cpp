@@ -4,10 +4,32 @@
 #include "QNModules/QNWebServices/WebServiceConfig.h"
 #include "tests/support/TestSupport.h"
 
+#include <cstring>
 #include <random>
 
 namespace SingleTest
 {
+juce::MemoryBlock legacyBytes (const char* tag, std::initializer_list<float> values, int length)
+{
+    juce::MemoryBlock data ((size_t) length, true);
+    auto* bytes = static_cast<char*> (data.getData());
+    std::memcpy (bytes, tag, 4);
+    int offset = 36;
+    for (float v : values)
+    {
+        if (offset + 4 > length)
+            break;
+        juce::uint32 bits;
+        std::memcpy (&bits, &v, 4);
+        bits = juce::ByteOrder::swapIfBigEndian (bits);
+        std::memcpy (bytes + offset, &bits, 4);
+        offset += 4;
+    }
+    for (; offset < length; ++offset)
+        bytes[offset] = (char) 0x5a; // trailing bytes are never read
+    return data;
+}
+
 const std::vector<Product>& products()
 {
     static const std::vector<Product> table {

@@ -35,6 +35,11 @@ const std::vector<Product>& products();
 /** The three with their own oversampling. */
 std::vector<Product> oversamplingProducts();
 
+/** A state or ".pst" file as the older plug-ins wrote it, `length` bytes: tag, 32 unread
+    bytes, Power and the other values as little-endian floats (as many as fit), any bytes
+    after them filled with a value that is never read. */
+juce::MemoryBlock legacyBytes (const char* tag, std::initializer_list<float> values, int length);
+
 /** {inputs, outputs}: 2/2, 1/1, 1/2. */
 juce::AudioProcessor::BusesLayout layout (int inputs, int outputs);
 

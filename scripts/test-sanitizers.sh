@@ -22,16 +22,7 @@ stage() {
     return $status
 }
 
-# CI shows only the end of what a run prints, so whatever failed is told again at the end:
-# the failing stage, the tests that failed and the first lines of each sanitizer report.
-digest() {
-    local label="$1" log="$2"
-    echo "==== $label: what failed"
-    grep -E '^FAILED:|error:' "$log" | head -n 20
-    sed -n '/The following tests FAILED/,$p' "$log" | head -n 40
-    grep -n -E -A 14 'ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error:|\[  FAILED  \]|Failure$|Timeout|Killed|Segmentation' \
-        "$log" | head -n 120
-}
+source scripts/ctest-digest.sh
 
 failed=()
 for sanitizer in address thread; do

@@ -3,15 +3,19 @@
 // main thread (ScopedJuceInitialiser_GUI inside a global environment, never a static),
 // and the product folders redirected under the scratch folder. With a display (Xvfb), an
 // X error handler that logs and carries on: without one, Xlib's default handler ends the
-// program on the first error (a BadAtom when no window manager runs).
+// program on the first error (a BadAtom when no window manager runs). A program that is
+// ended by exit() while its tests run says so, with the calling stack: Xlib ends a program
+// that way, with status 1 and nothing printed, when the X server connection breaks.
 #include "tests/support/ScratchHome.h"
 #include "tests/support/TestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <execinfo.h>
 #include <memory>
 #include <set>
 #include <utility>
@@ -25,6 +29,17 @@ namespace
 {
 juce::File scratch;
 int rootCounter = 0;
+std::atomic<bool> testsRunning { false };
+
+void reportExitWhileTestsRun()
+{
+    if (! testsRunning.load())
+        return;
+    static const char message[] = "test program: exit() was called while the tests ran; called from:\n";
+    [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, sizeof (message) - 1);
+    void* frames[64];
+    ::backtrace_symbols_fd (frames, ::backtrace (frames, 64), STDERR_FILENO);
+}
 
 FolderRoots rootsUnder (const juce::File& folder)
 {
@@ -117,7 +132,10 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new QN::Test::JuceEnvironment());
+    std::atexit (QN::Test::reportExitWhileTestsRun);
+    QN::Test::testsRunning = true;
     const int result = RUN_ALL_TESTS();
+    QN::Test::testsRunning = false;
 
     if (std::getenv ("QN_KEEP_TEST_HOME") == nullptr)
         QN::Test::scratch.deleteRecursively();

@@ -128,7 +128,7 @@ protected:
     void SetUp() override
     {
         if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display: run under xvfb-run";
+            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
         ASSERT_TRUE (input.isAvailable()) << "the X server has no test extension";
         // The real boxes, not a replacement some other test left behind.
         QN::setMessageBoxPresenter (nullptr);

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display: run under xvfb-run";
+            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
         ASSERT_TRUE (input.isAvailable());
         preferences->setValue ("scale", 100);
     }

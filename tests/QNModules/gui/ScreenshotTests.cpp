@@ -150,7 +150,7 @@ protected:
     void SetUp() override
     {
         if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display: run under xvfb-run";
+            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
         ASSERT_TRUE (QN::isDesktopAvailable());
         // A few presets, so the preset menu shows both trees.
         writePreset (QN::getFactoryPresetsFolder().getChildFile ("Clean.preset"));

@@ -23,7 +23,7 @@ struct ScopedDisplayScale
 TEST (BoardInput, RemoveButtonStaysWhileThePointerIsOverThePedal)
 {
     if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display: run under xvfb-run";
+        GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
     QN::GuiTest::XInput input;
     ASSERT_TRUE (input.isAvailable());
     QT::ScopedFolderRoots roots;

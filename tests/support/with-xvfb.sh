@@ -26,6 +26,10 @@ fi
 scratch=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
+# The server goes with this script however it ends (a test timeout ends it with TERM).
+trap 'kill "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 tries=0
 while [ ! -s "$scratch/display" ] && [ $tries -lt 300 ] && kill -0 "$server" 2>/dev/null; do
     sleep 0.1
@@ -58,7 +62,4 @@ elif [ $status -gt 128 ]; then
 elif [ $status -ne 0 ] && [ $status -ne 77 ]; then
     echo "with-xvfb: $1 ended with status $status" >&2
 fi
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
-rm -rf "$scratch"
 exit $status

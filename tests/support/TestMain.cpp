@@ -119,7 +119,10 @@ int main (int argc, char** argv)
 {
     const auto home = QN::Test::makeScratchHome ("/tmp/qn-test-home-XXXXXX");
     if (home.empty())
+    {
+        std::perror ("test program: cannot make a scratch home under /tmp");
         return 2;
+    }
     QN::Test::scratch = juce::File (juce::String (home));
 
     if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)

@@ -9,7 +9,7 @@ digest() {
     echo "==== $label: what failed"
     grep -E '^FAILED:|error:' "$log" | head -n 20
     sed -n '/The following tests FAILED/,$p' "$log" | head -n 40
-    grep -n -E -A 14 'ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error:|\[  FAILED  \]|Failure$|Timeout|Killed|Segmentation|XIO:|terminate called|exit\(\) was called|with-xvfb:|Sanitizer has encountered a fatal error|Tracer caught signal' \
+    grep -n -E -A 14 'ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error:|\[  FAILED  \]|Failure$|Timeout|Killed|Segmentation|XIO:|terminate called|exit\(\) was called|with-xvfb:|Sanitizer has encountered a fatal error|Tracer caught signal|Sanitizer CHECK failed' \
         "$log" | head -n 120
     sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' "$log" | while read -r test; do
         echo "==== $label: $test, the end of its output"

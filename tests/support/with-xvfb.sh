@@ -36,7 +36,6 @@ while [ ! -s "$scratch/display" ] && [ $tries -lt 300 ] && kill -0 "$server" 2>/
     tries=$((tries + 1))
 done
 
-ran=yes
 if [ -s "$scratch/display" ]; then
     DISPLAY=":$(cat "$scratch/display")" "$@"
     status=$?
@@ -47,17 +46,14 @@ if [ -s "$scratch/display" ]; then
 elif [ "$skip" = yes ]; then
     echo "with-xvfb: Xvfb did not start; its last words:" >&2
     tail -n 20 "$scratch/xvfb.log" >&2
-    status=1
-    ran=no
+    exit 1
 else
     echo "with-xvfb: Xvfb did not start: running without a display" >&2
     "$@"
     status=$?
 fi
 
-if [ $ran = no ]; then
-    :
-elif [ $status -gt 128 ]; then
+if [ $status -gt 128 ]; then
     echo "with-xvfb: $1 was ended by signal $((status - 128))" >&2
 elif [ $status -ne 0 ] && [ $status -ne 77 ]; then
     echo "with-xvfb: $1 ended with status $status" >&2

@@ -27,18 +27,6 @@
 #include <thread>
 #include <vector>
 
-// JUCE 7.0.5's VST2 host (this test program's side, not the plug-ins') keeps the child
-// list that XQueryTree hands it when it looks for a plug-in's editor window. The full
-// unwinder is needed to see that caller through libX11 and libxcb.
-extern "C" __attribute__ ((visibility ("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:juce::VSTPluginWindow::updatePluginWindowHandle\n";
-}
-extern "C" __attribute__ ((visibility ("default"))) const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
 namespace
 {
 using Module = QN::Test::Hosted;

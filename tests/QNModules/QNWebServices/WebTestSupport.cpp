@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #ifndef QN_WEB_TEST_DIR
  #error "QN_WEB_TEST_DIR must name the folder of update_server.py"
@@ -24,12 +26,22 @@ namespace
         return out;
     }
 
+    /** This program's own folder for keys and signed answers. CTest runs several programs
+        that use it at once, so the name is made and taken in one step (mkdtemp): a name
+        that was only free when asked for can be handed to two of them. */
     struct Root
     {
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("qn-web-tests", "", false);
-        Root() { folder.createDirectory(); }
+        juce::File folder = make();
         ~Root() { folder.deleteRecursively(); }
+
+        static juce::File make()
+        {
+            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("qn-web-tests-XXXXXX").getFullPathName().toStdString();
+            if (::mkdtemp (pattern.data()) == nullptr)
+                ADD_FAILURE() << "cannot make " << pattern << ": " << std::strerror (errno);
+            return juce::File (pattern);
+        }
     };
 
     // The local server must be reached directly, whatever proxy the machine is set up with.

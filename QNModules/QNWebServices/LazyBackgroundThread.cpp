@@ -64,7 +64,7 @@ void LazyBackgroundThread::run()
     }
 }
 
-void LazyBackgroundThread::stop (int timeoutMs)
+void LazyBackgroundThread::stop (int timeoutMs, const std::function<void()>& cancelRunningJob)
 {
     std::deque<Job> discarded;
     {
@@ -76,6 +76,8 @@ void LazyBackgroundThread::stop (int timeoutMs)
 
     const std::lock_guard<std::mutex> lock (startMutex);
     signalThreadShouldExit();
+    if (cancelRunningJob)
+        cancelRunningJob();
     if (! waitForThreadToExit (timeoutMs))
     {
         // Never kill: a killed thread can leave locks held and memory half-written.

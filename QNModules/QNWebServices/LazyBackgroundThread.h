@@ -23,8 +23,13 @@ public:
 
     /** Discards the queued jobs unrun, asks the thread to end after its current job and
         waits for it, at first up to timeoutMs. The thread is never killed: a job that
-        outlives the wait is waited for further (callers cancel their slow work first). */
-    void stop (int timeoutMs);
+        outlives the wait is waited for further.
+
+        cancelRunningJob, when given, is called once the queue is discarded and before the
+        wait, to make a slow job end early (abort its request). Cancelling only after the
+        queue is gone matters: a job cut short ends at once, and had the queue still held
+        jobs the thread would start the next one in that moment. */
+    void stop (int timeoutMs, const std::function<void()>& cancelRunningJob = {});
 
     bool isWorking() const { return isThreadRunning(); }
     using juce::Thread::getThreadName;

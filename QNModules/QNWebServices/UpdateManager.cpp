@@ -36,9 +36,9 @@ UpdateManager::UpdateManager (WebServiceConfig c) : config (std::move (c)) {}
 
 UpdateManager::~UpdateManager()
 {
-    // A slow request is aborted first, so the worker ends by itself within the wait.
-    canceller.cancelAll();
-    worker.stop (1000);
+    // Queued checks are dropped unrun first; only then is the request in flight aborted,
+    // so the worker ends within the wait instead of starting the next queued check.
+    worker.stop (1000, [this] { canceller.cancelAll(); });
 }
 
 //============================================================================== checks

@@ -70,11 +70,24 @@ void UserPreferences::propertyChanged()
     // Runs inside the property set's lock on the changing thread.
     announcer.triggerAsyncUpdate();
     dirty = true;
+    lastChangeMs = juce::Time::getMillisecondCounter();
     startTimer (saveDelayMs);
 }
 
 void UserPreferences::timerCallback()
 {
+    {
+        // A JUCE timer counts from its thread's last tick, which may lie well before the
+        // change that started it (long before, on a busy machine): the file is written
+        // only once the last change is really saveDelayMs old.
+        const juce::ScopedLock sl (getLock());
+        const auto sinceChange = juce::Time::getMillisecondCounter() - lastChangeMs;
+        if (dirty && sinceChange < (juce::uint32) saveDelayMs)
+        {
+            startTimer (saveDelayMs - (int) sinceChange);
+            return;
+        }
+    }
     saveIfNeeded();
 }
 

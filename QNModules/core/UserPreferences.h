@@ -77,6 +77,7 @@ private:
     bool isLocallyChanged (const juce::String& key);
 
     bool dirty = false;
+    juce::uint32 lastChangeMs = 0; ///< millisecond counter at the last change (under the set's lock)
     /** The values as last written to or read from the file: a key whose value still equals
         its entry here was not changed by this process, so a newer value in the file wins. */
     juce::StringPairArray syncedValues { true };

@@ -302,23 +302,34 @@ TEST (CacheLock, AFileHeldByAnotherProcessIsWaitedForOnlyUntilTheTimeOut)
     const auto lockFolder = juce::File ("/var/tmp").isDirectory() ? juce::File ("/var/tmp") : juce::File ("/tmp");
     const auto lockFile = lockFolder.getChildFile (file.getFileName());
     const auto marker = folder.getChildFile ("held");
+    const auto release = folder.getChildFile ("release");
+    // The other process holds the lock until told to let go (at most a minute, so a failed
+    // test leaves nothing behind for long): a fixed holding time would race a slow test.
     juce::ChildProcess holder;
     ASSERT_TRUE (holder.start (juce::StringArray { "python3", "-c",
-                                                   "import fcntl,sys,time\n"
+                                                   "import fcntl,os,sys,time\n"
                                                    "f=open(sys.argv[1],'a+')\n"
                                                    "fcntl.lockf(f,fcntl.LOCK_EX)\n"
                                                    "open(sys.argv[2],'w').write('x')\n"
-                                                   "time.sleep(2.0)\n",
-                                                   lockFile.getFullPathName(), marker.getFullPathName() },
+                                                   "end=time.monotonic()+60\n"
+                                                   "while not os.path.exists(sys.argv[3]) and time.monotonic()<end:\n"
+                                                   "    time.sleep(0.01)\n",
+                                                   lockFile.getFullPathName(), marker.getFullPathName(), release.getFullPathName() },
                                0));
-    for (int i = 0; i < 500 && ! marker.existsAsFile(); ++i)
+    const struct LetGo
+    {
+        const juce::File& release;
+        ~LetGo() { release.create(); }
+    } letGo { release };
+    for (int i = 0; i < 3000 && ! marker.existsAsFile(); ++i)
         juce::Thread::sleep (10);
     ASSERT_TRUE (marker.existsAsFile());
 
     EXPECT_FALSE (readSignedDataFile (file, 200, 4096).has_value()) << "held elsewhere: not read";
     EXPECT_FALSE (writeSignedDataFile ({ "bmV3", "c2ln" }, file, 200)) << "held elsewhere: not written";
 
-    holder.waitForProcessToFinish (10000);
+    ASSERT_TRUE (release.create());
+    ASSERT_TRUE (holder.waitForProcessToFinish (10000));
     const auto back = readSignedDataFile (file, 1000, 4096);
     ASSERT_TRUE (back.has_value()) << "released by the other process: readable again";
     EXPECT_EQ (back->data, "ZGF0YQ==");

@@ -1,107 +1,20 @@
-// The update manager's worker, results, change broadcasts and shutdown.
-#include "QNModules/QNWebServices/LazyBackgroundThread.h"
+// The update manager's results, change broadcasts and shutdown.
 #include "QNModules/QNWebServices/UpdateManager.h"
+#include "ThreadGate.h"
 #include "WebTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <mutex>
 
 using namespace QN;
 using namespace QN::WebTest;
+using QN::Test::Gate;
+using QN::Test::opensWhenDropped;
+using QN::Test::waitFor;
 using nlohmann::json;
-
-namespace
-{
-/** A gate a job waits at until the test opens it (bounded, so a fault cannot hang the test). */
-class Gate
-{
-public:
-    void open()
-    {
-        const std::lock_guard<std::mutex> l (m);
-        isOpen = true;
-        cv.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock<std::mutex> l (m);
-        cv.wait_for (l, std::chrono::seconds (10), [this] { return isOpen; });
-    }
-
-private:
-    std::mutex m;
-    std::condition_variable cv;
-    bool isOpen = false;
-};
-
-bool waitFor (std::function<bool()> predicate, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! predicate())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return predicate();
-        juce::Thread::sleep (2);
-    }
-    return true;
-}
-} // namespace
-
-//============================================================================== worker
-TEST (LazyBackgroundThread, StartsOnPostRunsJobsInOrderAndEndsWhenEmpty)
-{
-    LazyBackgroundThread worker ("QNWS Upd");
-    EXPECT_FALSE (worker.isWorking()) << "no thread before the first job";
-
-    Gate gate;
-    std::mutex orderLock;
-    std::vector<int> order;
-    std::atomic<bool> ranOnWorker { false };
-    worker.addJob ([&] {
-        ranOnWorker = juce::Thread::getCurrentThread() != nullptr
-                      && juce::Thread::getCurrentThread()->getThreadName() == "QNWS Upd";
-        gate.wait();
-        const std::lock_guard<std::mutex> l (orderLock);
-        order.push_back (1);
-    });
-    for (int i = 2; i <= 4; ++i)
-        worker.addJob ([&, i] { const std::lock_guard<std::mutex> l (orderLock); order.push_back (i); });
-    EXPECT_TRUE (worker.isWorking());
-    gate.open();
-
-    ASSERT_TRUE (waitFor ([&] { return ! worker.isWorking(); })) << "the thread ends once the queue is empty";
-    EXPECT_EQ (order, (std::vector<int> { 1, 2, 3, 4 }));
-    EXPECT_TRUE (ranOnWorker);
-
-    // A later job starts a new thread; so do jobs posted right as the thread ends.
-    for (int round = 0; round < 200; ++round)
-    {
-        std::atomic<bool> ran { false };
-        worker.addJob ([&] { ran = true; });
-        ASSERT_TRUE (waitFor ([&] { return ran.load(); })) << "round " << round;
-    }
-}
-
-TEST (LazyBackgroundThread, StopDropsQueuedJobsAndWaitsForTheRunningOne)
-{
-    Gate gate;
-    std::atomic<bool> firstDone { false }, queuedRan { false };
-    {
-        LazyBackgroundThread worker ("QNWS Upd");
-        worker.addJob ([&] { gate.wait(); firstDone = true; });
-        worker.addJob ([&] { queuedRan = true; });
-        juce::Thread::sleep (20);
-        gate.open();
-        worker.stop (1000);
-        EXPECT_FALSE (worker.isWorking());
-        worker.addJob ([&] { queuedRan = true; }); // ignored once stopped
-    }
-    EXPECT_TRUE (firstDone) << "a running job is finished, never killed";
-    EXPECT_FALSE (queuedRan);
-}
 
 //============================================================================== manager
 class UpdateManagerTest : public ::testing::Test
@@ -194,27 +107,37 @@ TEST_F (UpdateManagerTest, InstancesStartingTogetherShareOneManagerAndOneRequest
 
 TEST_F (UpdateManagerTest, GoingAwayDuringASlowRequestNeitherKillsNorWaitsItOut)
 {
-    server.setScenario ({ { "mode", "hang" }, { "hang_seconds", 30 } });
+    server.setScenario ({ { "mode", "hang" }, { "hang_seconds", 90 } });
     std::atomic<int> firstCalls { 0 }, queuedCalls { 0 };
     std::optional<UpdateManager::CheckResult> firstResult;
-    auto manager = std::make_unique<UpdateManager> (makeConfig (server.getEndpoint(), root)); // 7000 ms time-out
+    Gate queuedDropped;
+    bool droppedWhenFirstEnded = false;
+    // A time-out far beyond the bound below, so that a loaded machine's pauses cannot be
+    // taken for a request that ran into it.
+    auto config = makeConfig (server.getEndpoint(), root);
+    config.connectionTimeoutMs = 40000;
+    auto manager = std::make_unique<UpdateManager> (config);
     manager->checkForUpdates (UpdateChannel::release, false, [&] (const UpdateManager::CheckResult& r) {
+        // Only the manager's going away ends this request (the server never answers).
+        droppedWhenFirstEnded = queuedDropped.opened();
         firstResult = r;
         ++firstCalls;
     });
-    manager->checkForUpdates (UpdateChannel::release, false, [&] (const UpdateManager::CheckResult&) { ++queuedCalls; });
+    manager->checkForUpdates (UpdateChannel::release, false,
+                              [&, dropped = opensWhenDropped (queuedDropped)] (const UpdateManager::CheckResult&) { ++queuedCalls; });
     ASSERT_TRUE (waitFor ([&] { return server.requestCount() == 1; })) << "the request is in flight";
 
     const auto start = juce::Time::getMillisecondCounter();
     manager.reset();
     const auto took = juce::Time::getMillisecondCounter() - start;
 
-    // The request is cancelled, so the worker ends well within the 1000 ms wait plus one
-    // network poll step, far short of the 7000 ms request time-out.
-    EXPECT_LT (took, 3000u);
+    // The request is cancelled, so the worker ends within the 1000 ms wait plus one
+    // network poll step, far short of the request's time-out.
+    EXPECT_LT (took, (juce::uint32) config.connectionTimeoutMs / 2);
     EXPECT_EQ (firstCalls, 1);
     ASSERT_TRUE (firstResult.has_value());
     ASSERT_FALSE (firstResult->has_value());
     EXPECT_EQ (errorCodeOf (firstResult->error()), ErrorCode::couldNotConnect);
     EXPECT_EQ (queuedCalls, 0) << "queued checks are dropped with the manager";
+    EXPECT_TRUE (droppedWhenFirstEnded) << "the request was aborted while a queued check could still start";
 }

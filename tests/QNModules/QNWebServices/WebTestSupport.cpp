@@ -152,7 +152,7 @@ TestServer::TestServer()
         ADD_FAILURE() << "cannot start update_server.py";
         return;
     }
-    for (int i = 0; i < 500 && ! portFile.existsAsFile(); ++i)
+    for (int i = 0; i < 3000 && ! portFile.existsAsFile(); ++i)
         juce::Thread::sleep (10);
     port = portFile.loadFileAsString().getIntValue();
     if (port == 0)

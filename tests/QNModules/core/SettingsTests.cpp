@@ -186,19 +186,20 @@ TEST_F (SettingsFileTest, WrittenThreeSecondsAfterTheLastOfSeveralChanges)
 {
     UserPreferences prefs;
 
+    juce::uint32 lastChange = 0;
     for (int i = 0; i < 10; ++i)
     {
+        lastChange = juce::Time::getMillisecondCounter(); // before the change: its timer starts later
         prefs.setValue ("scale", 100 + i);
         QT::pumpMessages (100);
     }
 
-    // The timer never fires early: 2.5 s after the last change nothing is written yet ...
-    QT::pumpMessages (2500);
-    EXPECT_FALSE (settingsFile.exists());
-
-    // ... and soon after the 3 s the whole series is in the file, once.
-    EXPECT_TRUE (QT::pumpUntil ([&] { return settingsFile.exists(); }, 3000));
-    EXPECT_FALSE (prefs.isDirty());
+    // Each change starts the 3 s over and the timer never fires early, so the series is
+    // saved no sooner than 3 s after its last change, however slowly the machine got there
+    // (a timer kept from the first change would save about 0.9 s sooner).
+    ASSERT_TRUE (QT::pumpUntil ([&] { return ! prefs.isDirty(); }, 10000));
+    const auto savedAfter = juce::Time::getMillisecondCounter() - lastChange;
+    EXPECT_GE (savedAfter, 3000u) << "ms after the last change";
     EXPECT_TRUE (readBytes (settingsFile).contains ("<scale val=\"109\"/>"));
 }
 

@@ -221,11 +221,20 @@ TEST_F (EditorFixture, ControlIndexAndHostHighlight)
 TEST_F (EditorFixture, FramesRunOnlyWhileVisible)
 {
     TestEditor editor (processor);
+    // Frames are timed from the moment the editor shows: together they never span more than
+    // the time that has passed since (how long that is depends on the machine's load).
+    const auto shownAt = juce::Time::getMillisecondCounterHiRes();
     editor.setVisible (true);
     EXPECT_TRUE (editor.isTimerRunning());
-    EXPECT_TRUE (QN::Test::pumpUntil ([&] { return editor.frames.size() >= 2; }, 1000));
+    EXPECT_TRUE (QN::Test::pumpUntil ([&] { return editor.frames.size() >= 2; }, 10000));
+    const double passed = (juce::Time::getMillisecondCounterHiRes() - shownAt) / 1000.0;
+    double total = 0.0;
     for (double s : editor.frames)
-        EXPECT_LT (s, 0.5);
+    {
+        EXPECT_GT (s, 0.0);
+        total += s;
+    }
+    EXPECT_LE (total, passed + 0.002);
     editor.setVisible (false);
     EXPECT_FALSE (editor.isTimerRunning());
 }

@@ -62,10 +62,25 @@ TEST (BackgroundComponent, PaintsTheFaceAndHalfOfItOverBlackWhenDisabled)
 class BypassOverlayTest : public ::testing::Test
 {
 protected:
+    /** Through the parameter's change message, as the editor hears of it. */
     void setPower (float plain)
     {
         power.setPlainValue (plain, 1);
         QN::Test::pumpUntil ([] { return false; }, 30);   // let the change message arrive
+    }
+
+    /** The overlay hearing of a change, looked at before any step of its fade can run
+        (the fade advances on the message thread by the time that has passed, so a pump
+        of any length may already have ended it on a loaded machine). */
+    void hearPower (QN::BypassOverlay& overlay, float plain)
+    {
+        power.setPlainValue (plain, 1);
+        overlay.parameterValueChanged (&power, 1);
+    }
+
+    static bool fadingInFromNothing (QN::BypassOverlay& overlay)
+    {
+        return overlay.isVisible() && overlay.getAlpha() == 0.0f && overlay.getAnimator().isAnimating (&overlay);
     }
 
     QN::Parameter power { "ctl0", "Power", true };
@@ -81,7 +96,6 @@ TEST_F (BypassOverlayTest, FollowsPowerWithHalfCountingAsOn)
 
     setPower (0.0f);
     EXPECT_TRUE (overlay.isVisible());
-    EXPECT_LT (overlay.getAlpha(), 1.0f);   // fading in
     overlay.getAnimator().cancelAllAnimations (true);
     EXPECT_EQ (overlay.getAlpha(), 1.0f);
 
@@ -90,14 +104,18 @@ TEST_F (BypassOverlayTest, FollowsPowerWithHalfCountingAsOn)
     EXPECT_EQ (overlay.getAlpha(), 1.0f);
     EXPECT_FALSE (overlay.getAnimator().isAnimating (&overlay));
 
-    // On, off again before the fade ended: the fade starts again from nothing.
     setPower (1.0f);
     EXPECT_FALSE (overlay.isVisible());
-    setPower (0.0f);
-    setPower (1.0f);
-    setPower (0.0f);
-    EXPECT_TRUE (overlay.isVisible());
-    EXPECT_LT (overlay.getAlpha(), 1.0f);
+
+    // Off fades in from nothing; on and off again before the fade ended start it again
+    // from nothing.
+    hearPower (overlay, 0.0f);
+    EXPECT_TRUE (fadingInFromNothing (overlay));
+    hearPower (overlay, 1.0f);
+    EXPECT_FALSE (overlay.isVisible());
+    hearPower (overlay, 0.0f);
+    EXPECT_TRUE (fadingInFromNothing (overlay));
+    overlay.getAnimator().cancelAllAnimations (true);
 }
 
 TEST_F (BypassOverlayTest, ShownAtFullStrengthWhenBuiltWithPowerOff)

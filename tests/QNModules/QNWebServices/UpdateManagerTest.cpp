@@ -1,8 +1,8 @@
 // The update manager's results, change broadcasts and shutdown.
 #include "QNModules/QNWebServices/UpdateManager.h"
-#include "ThreadGate.h"
 #include "WebTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ThreadGate.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (queued jobs dropped, the running one cancelled and waited for, never killed). Built with
 // ThreadSanitizer: the worker's queue and its restart are checked for races as well.
 #include "QNModules/QNWebServices/LazyBackgroundThread.h"
-#include "tests/QNModules/QNWebServices/ThreadGate.h"
+#include "tests/support/ThreadGate.h"
 
 #include <gtest/gtest.h>
 

@@ -34,8 +34,10 @@ out=$(mktemp -d)
 hogs=()
 stop_hogs() { for h in "${hogs[@]}"; do kill "$h" 2>/dev/null || true; done; }
 trap stop_hogs EXIT
+trap "exit 130" INT TERM
 if [ "$load" = 1 ]; then
-    for _ in $(seq "$(nproc)"); do (while :; do :; done) & hogs+=($!); done
+    # Out of the job table, so that waiting for runs never waits for them.
+    for _ in $(seq "$(nproc)"); do (while :; do :; done) & hogs+=($!); disown; done
 fi
 
 export REPEAT_OUT="$out"

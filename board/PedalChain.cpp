@@ -433,5 +433,8 @@ void PedalChain::parameterValueChanged (QN::Parameter* parameter, int changeKind
 {
     if (parameter == nullptr || changeKind == QN::Parameter::restore || parameter->global)
         return;
-    markEdited();
+    // As for the board's own parameters: a late notice of a knob turned before the preset
+    // was restored, loaded or saved leaves it unedited.
+    if (presetManager != nullptr)
+        presetManager->markEditedBy (*parameter);
 }

@@ -42,6 +42,11 @@ private:
       audio thread only tries locks, and hands a rebuild to the message thread.
     - editors, timers and handed-over rebuilds: our message thread (on Linux a thread of the
       plug-in's own, which the host does not know).
+    - parameter notices to listeners: our message thread, some time after the change, so
+      after whatever the host did meanwhile on its own thread. The preset manager takes an
+      edit's notice as an edit of the preset only when the edit's stamp is newer than the
+      restore, load or save that last settled the preset's edited flag (Parameter's change
+      stamps); a stale notice never marks a state the host has just restored.
 
     The one exclusion: every swap of what the audio path uses (oversamplers, amp model, tone,
     gate, reverb response, the chain's pedals and the rate, layout and resets given to them)

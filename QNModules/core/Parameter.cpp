@@ -47,6 +47,10 @@ long long readLeadingInteger (const juce::String& text)
 }
 constexpr auto relaxed = std::memory_order_relaxed;
 
+/** The module's change clock (see Parameter::takeChangeStamp); constant-initialised, so it
+    is there before any static object of the module is built. */
+std::atomic<std::uint64_t> changeClock { 0 };
+
 /** The plain value of a state's `val` element; false when it is not a finite number that
     a float can hold (converting a larger double to float is undefined). */
 bool readPlainValue (const juce::XmlElement& val, float& plain)
@@ -528,8 +532,25 @@ void Parameter::removeListener (Listener* listener)
     numListeners.store (listeners.size());
 }
 
+std::uint64_t Parameter::takeChangeStamp() noexcept
+{
+    return changeClock.fetch_add (1) + 1;
+}
+
 void Parameter::notifyChange (int changeKind)
 {
+    // The edit is stamped before anyone hears of it: a reaction's own edits stamp after it,
+    // and the notice posted below is delivered with a stamp at least this new. Two threads
+    // editing at once may store their stamps in either order; the stamp only ever grows.
+    if (changeKind != restore)
+    {
+        const auto stamp = takeChangeStamp();
+        auto latest = lastEditStamp.load();
+        while (latest < stamp && ! lastEditStamp.compare_exchange_weak (latest, stamp))
+        {
+        }
+    }
+
     if (valueChanged)
         valueChanged (this);
 

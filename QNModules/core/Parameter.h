@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,10 @@ namespace QN
     - listeners hear of value changes, and of state changes made off the message
       thread, only on the message thread; the listener list is locked, so a listener
       may come or go on any thread;
+    - a notice may therefore arrive after something that happened later on another
+      thread (a host restoring a state on its own thread, say). Every edit takes a stamp
+      of the module's change clock when it is made, and a listener compares it with a
+      stamp of its own to tell an edit made before that point from one made after it;
     - the host hears of every change it did not make at once, on the changing thread
       (see notifyChange).
 */
@@ -173,9 +178,22 @@ public:
     /** Any thread; when a delivery to this listener is running, waits for it to end. */
     void removeListener (Listener* listener);
 
-    /** Runs valueChanged; reports a change of any kind but hostEdit to the host at once, on
-        this thread; then posts the coalesced change message (when there are listeners). */
+    /** Stamps a change of any kind but restore as this parameter's latest edit; runs
+        valueChanged; reports a change of any kind but hostEdit to the host at once, on this
+        thread; then posts the coalesced change message (when there are listeners). */
     void notifyChange (int changeKind);
+
+    //============================================================================== change stamps
+    /** A new stamp of the change clock: one count for the whole module, raised by every edit
+        and by whoever marks a point in the order of edits (the preset manager when a restore,
+        a load or a save settles a preset's edited flag). Never 0. Lock-free and wait-free
+        (the audio thread takes stamps: host edits arrive there). */
+    static std::uint64_t takeChangeStamp() noexcept;
+    /** The stamp of this parameter's latest edit (a change of any kind but restore), taken
+        after the value was stored and before its notice was posted; 0 before the first edit.
+        It never goes back, so a notice, whenever it is delivered, reads a stamp at least as
+        new as the edits it carries. Any thread. */
+    std::uint64_t getLastEditStamp() const noexcept { return lastEditStamp.load(); }
     /** parameterStateChanged on every listener, last first: synchronously on the message
         thread, otherwise posted there (one coalesced message). */
     void notifyStateChanged();
@@ -264,6 +282,8 @@ private:
     std::vector<std::unique_ptr<const Shape>> retiredShapes; ///< replaced, maybe still read; under shapeWriteLock
     std::unique_ptr<const Shape> ownedShape;               ///< owns the current record
     std::atomic<int> numListeners { 0 };                   ///< read on any thread without the list's lock
+    std::atomic<std::uint64_t> lastEditStamp { 0 };        ///< see getLastEditStamp
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free, "edits are stamped on the audio thread");
     juce::ReferenceCountedObjectPtr<StateMessage> stateMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Parameter)

@@ -15,6 +15,7 @@ PresetManager::PresetManager (ParameterList& parameterList, const juce::String& 
     {
         currentPresetIndex[i].store (0);
         presetEdited[i].store (false);
+        settledStamp[i].store (0);
     }
 
     while (presetExtension.startsWithChar ('.'))
@@ -217,7 +218,7 @@ PresetManager::LoadResult PresetManager::loadPresetStep (int index)
     }
 
     currentPresetIndex[slot].store (index);
-    presetEdited[slot].store (false);
+    settleEditedFlag (slot, false);
     notifyCurrentPresetChanged();
     return LoadResult::loaded;
 }
@@ -226,6 +227,9 @@ bool PresetManager::saveCurrentPreset()
 {
     const auto slot = currentWorkspace.load();
     const auto index = currentPresetIndex[slot].load();
+    // The file gets every edit stamped before this; a later one may miss it, so it marks
+    // (a save runs on the message thread: no notice arrives while it writes).
+    const auto stamp = Parameter::takeChangeStamp();
 
     // Factory presets are never overwritten, whatever the UI offers.
     if (index <= 0 || index >= presetFiles.size() || isCurrentPresetReadOnly()
@@ -235,13 +239,15 @@ bool PresetManager::saveCurrentPreset()
         return false;
     }
 
-    presetEdited[slot].store (false);
+    settleEditedFlag (slot, false, stamp);
     notifyCurrentPresetChanged();
     return true;
 }
 
 bool PresetManager::savePresetAs (const juce::File& file)
 {
+    const auto stamp = Parameter::takeChangeStamp(); // as in saveCurrentPreset
+
     if (file.isAChildOf (factoryPresets->file) || ! savePresetFile (file))
     {
         showWarningMessage ("Preset can't be saved");
@@ -249,12 +255,12 @@ bool PresetManager::savePresetAs (const juce::File& file)
     }
 
     if (file.isAChildOf (userPresets->file))
-        makePresetFileCurrent (file);
+        makePresetFileCurrent (file, stamp);
 
     return true;
 }
 
-bool PresetManager::makePresetFileCurrent (const juce::File& file)
+bool PresetManager::makePresetFileCurrent (const juce::File& file, std::uint64_t settledAt)
 {
     const bool inUserFolder = file.isAChildOf (userPresets->file);
 
@@ -282,7 +288,7 @@ bool PresetManager::makePresetFileCurrent (const juce::File& file)
     }
 
     currentPresetIndex[slot].store (juce::jmax (0, indexOfPresetFile (file)));
-    presetEdited[slot].store (false);
+    settleEditedFlag (slot, false, settledAt);
     notifyCurrentPresetChanged();
     return true;
 }
@@ -294,7 +300,7 @@ bool PresetManager::loadDroppedPresetFile (const juce::File& file)
 
     // One of this product's presets (listed, or new in the user folder) is now the current
     // one; any other file changed the values of the preset shown, which is then edited.
-    if (! makePresetFileCurrent (file))
+    if (! makePresetFileCurrent (file, 0))
         markEdited();
 
     return true;
@@ -323,12 +329,38 @@ void PresetManager::markEdited()
         notifyCurrentPresetChanged();
 }
 
+void PresetManager::markEditedBy (const Parameter& parameter)
+{
+    const auto slot = currentWorkspace.load();
+
+    {
+        // Checked and marked in one step: a settling on another thread comes wholly before
+        // (the edit is compared with its stamp) or wholly after (it sets the flag itself).
+        const std::lock_guard<std::mutex> settling (settleLock);
+
+        if (parameter.getLastEditStamp() <= settledStamp[slot].load() || presetEdited[slot].exchange (true))
+            return;
+    }
+
+    if (! isScanning())
+        notifyCurrentPresetChanged();
+}
+
+void PresetManager::settleEditedFlag (int slot, bool edited, std::uint64_t stamp)
+{
+    const std::lock_guard<std::mutex> settling (settleLock);
+    settledStamp[slot].store (stamp != 0 ? stamp : Parameter::takeChangeStamp());
+    presetEdited[slot].store (edited);
+}
+
 void PresetManager::parameterValueChanged (Parameter* parameter, int changeKind)
 {
     if (changeKind == Parameter::restore || parameter == nullptr || parameter->global)
         return;
 
-    markEdited();
+    // The notice may come after a restore, a load or a save made since the edit (on another
+    // thread, or while the notice was queued): see markEditedBy.
+    markEditedBy (*parameter);
 }
 
 void PresetManager::resetToDefaults()
@@ -362,7 +394,12 @@ void PresetManager::copyWorkspace (int from, int to)
         return;
 
     currentPresetIndex[to].store (currentPresetIndex[from].load());
-    presetEdited[to].store (presetEdited[from].load());
+
+    {
+        const std::lock_guard<std::mutex> settling (settleLock);
+        presetEdited[to].store (presetEdited[from].load());
+        settledStamp[to].store (settledStamp[from].load());
+    }
 
     if (to == currentWorkspace.load())
         notifyCurrentPresetChanged();
@@ -377,9 +414,17 @@ void PresetManager::swapWorkspaces (int a, int b)
     currentPresetIndex[a].store (currentPresetIndex[b].load());
     currentPresetIndex[b].store (index);
 
-    const auto edited = presetEdited[a].load();
-    presetEdited[a].store (presetEdited[b].load());
-    presetEdited[b].store (edited);
+    {
+        const std::lock_guard<std::mutex> settling (settleLock);
+
+        const auto edited = presetEdited[a].load();
+        presetEdited[a].store (presetEdited[b].load());
+        presetEdited[b].store (edited);
+
+        const auto stamp = settledStamp[a].load();
+        settledStamp[a].store (settledStamp[b].load());
+        settledStamp[b].store (stamp);
+    }
 
     const auto current = currentWorkspace.load();
 
@@ -413,6 +458,8 @@ void PresetManager::setChunk (const juce::XmlElement& root)
 
     {
         const juce::ScopedLock sl (stateLock);
+        bool restored[numWorkspaces] = {};
+        bool edited[numWorkspaces] = {};
 
         for (int slot = 0; slot < numWorkspaces; ++slot)
         {
@@ -430,9 +477,19 @@ void PresetManager::setChunk (const juce::XmlElement& root)
             const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
             currentPresetFile[slot] = file;
-            presetEdited[slot].store (ws->getIntAttribute ("edited") != 0);
             currentPresetIndex[slot].store (juce::jmax (0, indexOfPresetFile (file)));
+            restored[slot] = true;
+            edited[slot] = ws->getIntAttribute ("edited") != 0;
         }
+
+        // One stamp for every slot, taken after the parameter list, which a processor
+        // restores before this part, and the reactions to it: edits made up to here are
+        // the chunk's.
+        const auto stamp = Parameter::takeChangeStamp();
+
+        for (int slot = 0; slot < numWorkspaces; ++slot)
+            if (restored[slot])
+                settleEditedFlag (slot, edited[slot], stamp);
     }
 
     notifyCurrentPresetChanged();

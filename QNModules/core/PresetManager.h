@@ -12,6 +12,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -168,6 +169,12 @@ public:
     bool isCurrentPresetReadOnly() const;
     void rescanPresets();
     void markEdited();
+    /** markEdited for a notice of the parameter's edit, only when that edit was made after
+        the current slot's edited flag was last settled (by a state restore, a preset load or
+        a save). Notices reach the manager later, on the message thread: one whose edit the
+        settling already covers (made before it, or by a reaction inside it) must not mark
+        the preset restored, loaded or saved in the meantime. Not on the audio thread. */
+    void markEditedBy (const Parameter& parameter);
     bool isScanning() const noexcept { return scanning.load(); }
     /** Stops a running scan and waits for it (see the destructor). */
     void stopScanning();
@@ -198,6 +205,9 @@ public:
     juce::String presetExtension;
     std::atomic<int> currentPresetIndex[numWorkspaces];
     std::atomic<bool> presetEdited[numWorkspaces];
+    /** The change stamp taken when each slot's edited flag was last settled (0: never); it
+        travels with the flag when slots are copied or swapped. See markEditedBy. */
+    std::atomic<std::uint64_t> settledStamp[numWorkspaces];
     juce::File currentPresetFile[numWorkspaces]; ///< guarded by stateLock
     std::atomic<int> currentWorkspace { 0 };
     juce::Array<PresetSerializable*> presetSerializables;
@@ -205,8 +215,13 @@ public:
 private:
     enum class LoadResult { loaded, failed, refreshing };
     /** Makes a file of the user folder (entered into the user tree when it is not listed yet)
-        or a listed file the current preset, unedited; false for a file of neither kind. */
-    bool makePresetFileCurrent (const juce::File& file);
+        or a listed file the current preset, unedited, settled at `settledAt` (0: now); false
+        for a file of neither kind. */
+    bool makePresetFileCurrent (const juce::File& file, std::uint64_t settledAt);
+    /** Sets the slot's edited flag for a restore, a load or a save, with the settling's
+        stamp (`stamp`, or a new one when 0): edits stamped up to it are part of what was
+        settled. Under settleLock, like markEditedBy's check and mark. */
+    void settleEditedFlag (int slot, bool edited, std::uint64_t stamp = 0);
     LoadResult loadPresetStep (int index);
     bool stepThrough (bool forward);
 
@@ -226,6 +241,10 @@ private:
 
     /** Guards presetFiles against readers off the message thread, and currentPresetFile. */
     juce::CriticalSection stateLock;
+    /** Makes settling a slot's edited flag and marking it for a parameter's edit exclusive
+        (message thread and the host's state calls; never the audio thread). Held for a few
+        loads and stores only. */
+    std::mutex settleLock;
     std::atomic<bool> scanning { false };
     std::atomic<bool> started { false };
     juce::Array<juce::File> filesSavedDuringScan;

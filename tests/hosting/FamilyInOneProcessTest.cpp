@@ -332,11 +332,12 @@ TEST (FamilyInOneProcess, AllNineProductsInBothFormatsShareOneHostProcess)
 
     //========================================================================== state
     // Each instance restores its own state after its values moved; the second instances
-    // take the first ones' states and give back the same bytes.
+    // take the first ones' states and give back the same bytes. A state is taken once the
+    // edits' notices have reached the preset manager on the module's own message thread.
     for (auto& in : instances)
     {
         setValues (in, 0.3f);
-        QN::Test::pumpMessages (20);
+        ASSERT_TRUE (QN::Test::waitUntilMarkedEdited (*in.module, *in.plugin)) << in.label;
         const auto saved = stateOf (*in.plugin);
         setValues (in, 0.8f);
         QN::Test::pumpMessages (20);

@@ -24,32 +24,11 @@
 
 namespace
 {
+using QN::Test::chunkText;
 using QN::Test::Hosted;
 using QN::Test::layoutOf;
 
 std::vector<Hosted> readTable() { return QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE); }
-
-/** Our chunk ("VC2!", length, XML, zero byte) inside a hosted state of either format. */
-juce::MemoryBlock findOurChunk (const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const char*> (data);
-    for (size_t i = 0; i + 9 <= size; ++i)
-        if (std::memcmp (bytes + i, "VC2!", 4) == 0)
-        {
-            const auto n = juce::ByteOrder::littleEndianInt (bytes + i + 4);
-            if (i + 9 + n <= size)
-                return juce::MemoryBlock (bytes + i, 9 + n);
-        }
-    return {};
-}
-
-juce::String chunkText (const juce::MemoryBlock& chunk)
-{
-    if (chunk.getSize() < 9)
-        return {};
-    return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8,
-                                   (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (chunk.getData()) + 4));
-}
 
 juce::MemoryBlock chunkFromText (const juce::String& xml)
 {
@@ -61,19 +40,6 @@ juce::MemoryBlock chunkFromText (const juce::String& xml)
     out.writeInt ((int) n);
     out.write (utf8, n);
     out.writeByte (0);
-    return m;
-}
-
-/** The component state (VST3: IComponent) inside a hosted VST3 state. */
-juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& hostState)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr)
-        return {};
-    auto* component = xml->getChildByName ("IComponent");
-    juce::MemoryBlock m;
-    if (component == nullptr || ! m.fromBase64Encoding (component->getAllSubText()))
-        return {};
     return m;
 }
 
@@ -104,20 +70,13 @@ protected:
     }
 
     /** Our own chunk, as the plug-in wrote it for this format's host. */
-    juce::MemoryBlock ourChunkOf (juce::AudioPluginInstance& p)
+    juce::MemoryBlock ourChunkOf (juce::AudioPluginInstance& p) { return QN::Test::ourChunkOf (h(), p); }
+
+    /** Waits for the edits made so far to mark the preset edited (see waitUntilMarkedEdited):
+        a state taken before would not be the one the plug-in settles in. */
+    void waitForEditedMark (juce::AudioPluginInstance& p)
     {
-        juce::MemoryBlock raw;
-        if (h().isVst3())
-        {
-            juce::MemoryBlock host;
-            p.getStateInformation (host);
-            raw = vst3ComponentState (host);
-        }
-        else
-        {
-            juce::VSTPluginFormat::getChunkData (&p, raw, false);
-        }
-        return findOurChunk (raw.getData(), raw.getSize());
+        ASSERT_TRUE (QN::Test::waitUntilMarkedEdited (h(), p)) << chunkText (ourChunkOf (p));
     }
 
     static juce::MemoryBlock stateOf (juce::AudioPluginInstance& p)
@@ -341,7 +300,7 @@ TEST_P (HostedPlugin, StateRoundTripsByteForByte)
     auto a = load();
     ASSERT_NE (a, nullptr);
     setSomeValues (*a, 0.3f);
-    QN::Test::pumpMessages (50);
+    waitForEditedMark (*a);
     const auto first = stateOf (*a);
     const auto ourFirst = ourChunkOf (*a);
     ASSERT_GT (ourFirst.getSize(), 9u);
@@ -362,13 +321,16 @@ TEST_P (HostedPlugin, StateRoundTripsByteForByte)
     EXPECT_EQ (ourFirst, ourSecond) << chunkText (ourFirst) << "\n" << chunkText (ourSecond);
     EXPECT_EQ (first, second) << "the host's whole state";
 
-    // and a state saved at the defaults restores the defaults
+    // and a state saved at the defaults restores the defaults, unedited, even right after
+    // edits whose notices the plug-in's message thread delivers only after the restore
     auto c = load();
     ASSERT_NE (c, nullptr);
     const auto defaults = stateOf (*c);
+    ASSERT_EQ (QN::Test::editedMarkOf (ourChunkOf (*c)), "0");
+    setSomeValues (*b, 0.6f);
     b->setStateInformation (defaults.getData(), (int) defaults.getSize());
     QN::Test::pumpMessages (50);
-    EXPECT_EQ (stateOf (*b), defaults);
+    EXPECT_EQ (stateOf (*b), defaults) << chunkText (ourChunkOf (*b));
 }
 
 TEST_P (HostedPlugin, StateRestoredOnAHostThreadComesBackExactly)
@@ -388,9 +350,12 @@ TEST_P (HostedPlugin, StateRestoredOnAHostThreadComesBackExactly)
         processBlocks (*p, 48000.0, 256, 2, numIn, numOut);
         QN::Test::pumpMessages (30);
     };
-    // Power and every switch off in one state, on in the other; every knob differs.
+    // Power and every switch off in one state, on in the other; every knob differs. The
+    // states are taken once the plug-in's message thread has told its preset manager of the
+    // first edits: both are edited, as a state taken later would be.
     setSomeValues (*p, 0.2f);
     settle();
+    waitForEditedMark (*p);
     const auto first = stateOf (*p);
     const auto ourFirst = ourChunkOf (*p);
     setSomeValues (*p, 0.9f);
@@ -462,7 +427,7 @@ TEST_P (HostedPlugin, UnreadableChunksChangeNothing)
     auto p = load();
     ASSERT_NE (p, nullptr);
     setSomeValues (*p, 0.7f);
-    QN::Test::pumpMessages (50);
+    waitForEditedMark (*p);
     const auto good = ourChunkOf (*p);
     const auto text = chunkText (good);
     ASSERT_TRUE (text.contains ("<chunk ")) << text;

@@ -98,6 +98,13 @@ bool pumpUntil (std::function<bool()> predicate, int timeoutMilliseconds)
     return true;
 }
 
+bool deliverPostedMessages (int timeoutMilliseconds)
+{
+    auto reached = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([reached] { reached->store (true); });
+    return pumpUntil ([reached] { return reached->load(); }, timeoutMilliseconds);
+}
+
 ScopedFolderRoots::ScopedFolderRoots()
     : root (scratch.getChildFile ("roots-" + juce::String (++rootCounter))),
       roots (rootsUnder (root)),

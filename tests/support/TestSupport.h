@@ -16,6 +16,11 @@ void pumpMessages (int milliseconds = 50);
 /** Runs the message loop until the predicate holds or the time-out passes; returns the predicate. */
 bool pumpUntil (std::function<bool()> predicate, int timeoutMilliseconds = 2000);
 
+/** Runs the message loop until every message posted to it before this call has been
+    delivered (a marker posted now comes after them: the queue keeps its order); false when
+    that takes longer than the time-out. */
+bool deliverPostedMessages (int timeoutMilliseconds = 10000);
+
 /** Redirects the product folders into a fresh, empty folder for its lifetime:
     <root>/commonDocuments, <root>/commonAppData, <root>/userDocuments. */
 class ScopedFolderRoots

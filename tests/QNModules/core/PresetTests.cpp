@@ -606,4 +606,100 @@ TEST_F (PresetTest, ChunkRestoredOffTheMessageThreadTellsTheUiOnTheMessageThread
     EXPECT_EQ (pm->currentPresetIndex[0].load(), 1);
     pm->removeListener (&listener);
 }
+
+//============================================================================== late notices
+// The manager hears of edits on the message thread, after the host or the user made them.
+// When a state restore, a preset load or a save settles the edited flag in between, a
+// notice that arrives afterwards for an edit made before must leave the flag as settled;
+// an edit made after it still marks the preset.
+namespace
+{
+/** The host's edit, made on a thread of the host's own: its notice waits in the queue. */
+void editOnAHostThread (Parameter& parameter)
+{
+    std::thread host ([&] { parameter.setValue (parameter.getValue() < 0.5f ? 0.9f : 0.1f); });
+    host.join();
+}
+} // namespace
+
+TEST_F (PresetTest, ANoticeDeliveredAfterARestoreLoadOrSaveMarksOnlyEditsMadeSince)
+{
+    auto pm = makeManager();
+    for (auto [name, gain] : { std::pair { "A.preset", 6.0f }, std::pair { "B.preset", -6.0f } })
+    {
+        params.gain.setPlainValue (gain, Parameter::userEdit);
+        ASSERT_TRUE (QT::deliverPostedMessages());
+        ASSERT_TRUE (pm->savePresetAs (user.getChildFile (name)));
+    }
+    ASSERT_EQ (pm->presetFiles.size(), 3);
+
+    // The host's saved state: preset A, unedited, with the parameters (restored first, as
+    // the processors do).
+    ASSERT_TRUE (pm->loadPreset (1));
+    ASSERT_TRUE (QT::deliverPostedMessages());
+    ASSERT_FALSE (pm->presetEdited[0].load());
+    juce::XmlElement state ("chunk");
+    state.addChildElement (params.list.getChunk().release());
+    state.addChildElement (pm->getChunk().release());
+    ASSERT_EQ (state.getChildByName ("preset")->getChildByName ("workspace")->getStringAttribute ("edited"), "0");
+
+    struct Case { const char* what; std::function<bool()> settle; int presetIndex; };
+    const Case cases[] = {
+        { "state restored on a host thread",
+          [&] {
+              std::thread host ([&] {
+                  params.list.setChunk (state);
+                  pm->setChunk (state);
+              });
+              host.join();
+              return true;
+          },
+          1 },
+        { "preset loaded", [&] { return pm->loadPreset (1); }, 1 },
+        { "preset saved", [&] { return pm->saveCurrentPreset(); }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // From preset B, unedited, with nothing queued.
+        ASSERT_TRUE (pm->loadPreset (2));
+        ASSERT_TRUE (QT::deliverPostedMessages());
+        ASSERT_FALSE (pm->presetEdited[0].load());
+
+        editOnAHostThread (params.tone);
+        ASSERT_TRUE (c.settle());
+        ASSERT_TRUE (QT::deliverPostedMessages());
+        EXPECT_EQ (pm->currentPresetIndex[0].load(), c.presetIndex);
+        EXPECT_FALSE (pm->presetEdited[0].load()) << "an edit made before marked the settled preset";
+
+        editOnAHostThread (params.tone);
+        ASSERT_TRUE (QT::deliverPostedMessages());
+        EXPECT_TRUE (pm->presetEdited[0].load()) << "an edit made after was lost";
+    }
+}
+
+TEST_F (PresetTest, ALinkedUpdateMadeWhileAPresetLoadsIsPartOfTheLoad)
+{
+    auto pm = makeManager();
+    // Tone follows gain, as a product's reaction may rewrite another parameter.
+    params.gain.valueChanged = [this] (Parameter* gain) {
+        params.tone.setPlainValue (5.0f + gain->getPlainValue() / 4.0f, Parameter::linkedUpdate);
+    };
+    params.gain.setPlainValue (8.0f, Parameter::userEdit);
+    ASSERT_TRUE (QT::deliverPostedMessages());
+    ASSERT_TRUE (pm->savePresetAs (user.getChildFile ("A.preset")));
+    ASSERT_TRUE (pm->loadPreset (0));
+    ASSERT_TRUE (QT::deliverPostedMessages());
+
+    ASSERT_TRUE (pm->loadPreset (1));
+    EXPECT_FLOAT_EQ (params.tone.getPlainValue(), 7.0f);
+    ASSERT_TRUE (QT::deliverPostedMessages());
+    EXPECT_FALSE (pm->presetEdited[0].load());
+
+    params.gain.setPlainValue (0.0f, Parameter::userEdit);
+    ASSERT_TRUE (QT::deliverPostedMessages());
+    EXPECT_TRUE (pm->presetEdited[0].load());
+    params.gain.valueChanged = nullptr;
+}
 } // namespace QN

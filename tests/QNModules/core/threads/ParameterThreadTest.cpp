@@ -359,3 +359,34 @@ TEST (ParameterThreads, APresetManagerBuiltOnAHostThreadIsCalledOnlyOnceComplete
     }
     EXPECT_EQ (scanned, 10);
 }
+
+TEST (ParameterThreads, AHostEditingAndRestoringInTurnLeavesTheRestoredPresetUnedited)
+{
+    // A host edits a knob and restores its saved state (an unedited preset) over and over on
+    // a thread of its own while the message thread delivers the edits' notices, each one
+    // maybe only after the restore that follows it. Once everything queued has arrived the
+    // preset is as restored; an edit made after the last restore marks it.
+    QN::Test::ScopedFolderRoots roots;
+    ProcessorWithPresets processor;
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! processor.presets.isScanning(); }, 10000));
+    ASSERT_TRUE (QN::Test::deliverPostedMessages());
+    ASSERT_FALSE (processor.presets.presetEdited[0].load());
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    whileTheMessageThreadRuns ([&] {
+        for (int round = 0; round < 300; ++round)
+        {
+            processor.time->setValue (round % 2 == 0 ? 0.2f : 0.8f);
+            processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        }
+    });
+    ASSERT_TRUE (QN::Test::deliverPostedMessages());
+    EXPECT_GT (processor.presets.notices.load(), 0);
+    EXPECT_FALSE (processor.presets.presetEdited[0].load());
+
+    std::thread host ([&] { processor.level->setValue (0.9f); });
+    host.join();
+    ASSERT_TRUE (QN::Test::deliverPostedMessages());
+    EXPECT_TRUE (processor.presets.presetEdited[0].load());
+}

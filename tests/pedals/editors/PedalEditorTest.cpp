@@ -252,11 +252,22 @@ TEST_P (PedalEditorTest, MovingAKnobOrClickingASwitchChangesItsParameter)
 TEST_P (PedalEditorTest, PowerOffDarkensTheFaceAfterTheFadeAndOnClearsIt)
 {
     auto& overlay = editor->getOverlay();
+    // The overlay follows Power through the parameter's notices ...
     power()->setNormalisedValue (0.0f, 0);
     ASSERT_TRUE (QN::Test::pumpUntil ([&] { return overlay.isVisible(); }));
-    // The fade starts from nothing; finishing it leaves the overlay fully shown.
-    EXPECT_LT (overlay.getAlpha(), 1.0f);
+    power()->setNormalisedValue (1.0f, 0);
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! overlay.isVisible(); }));
+    // ... and its fade starts from nothing, looked at as the overlay hears of the change
+    // (the fade advances by the time passed, so after any pump a loaded machine may have
+    // ended it); finishing it leaves the overlay fully shown.
+    power()->setNormalisedValue (0.0f, 0);
+    overlay.parameterValueChanged (power(), 0);
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getAlpha(), 0.0f);
+    EXPECT_TRUE (overlay.getAnimator().isAnimating (&overlay));
     overlay.getAnimator().cancelAllAnimations (true);
+    EXPECT_EQ (overlay.getAlpha(), 1.0f);
+    QN::Test::pumpMessages (20); // the notice still queued finds the overlay fully shown: no new fade
     EXPECT_EQ (overlay.getAlpha(), 1.0f);
     if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
     {

@@ -7,28 +7,39 @@
 #     -m MODE      fresh: a new process per run (default); repeat: --gtest_repeat in JOBS processes
 #     -l           load the machine meanwhile (one busy loop per core)
 #     -b DIR       build tree (default: build)
+#     -i N         the Nth test the name matches (default: the name must match one)
+#     -f FILTER    a GoogleTest filter within the test program (for a program that CTest
+#                  runs whole, such as a sanitizer program)
 #
 # Prints "<failed> of <runs> failed"; the output of each failing run is kept in a folder it
 # names. Not part of CI: a few runs there prove nothing either way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=1000 jobs=1 mode=fresh load=0 build=build
-while getopts "n:j:m:lb:" o; do
+runs=1000 jobs=1 mode=fresh load=0 build=build which=0 filter=""
+while getopts "n:j:m:lb:i:f:" o; do
     case "$o" in
         n) runs=$OPTARG ;; j) jobs=$OPTARG ;; m) mode=$OPTARG ;; l) load=1 ;; b) build=$OPTARG ;;
-        *) sed -n '2,13p' "$0"; exit 2 ;;
+        i) which=$OPTARG ;; f) filter=$OPTARG ;;
+        *) sed -n '2,16p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 1 ] || { sed -n '2,13p' "$0"; exit 2; }
+[ $# -eq 1 ] || { sed -n '2,16p' "$0"; exit 2; }
 
 # The test's command line as CTest runs it (a GoogleTest program and its filter).
 listing=$(cd "$build" && ctest -N -V -R "$1")
 mapfile -t command < <(sed -n 's/^[0-9]*: Test command: //p' <<< "$listing")
-[ ${#command[@]} -eq 1 ] || { echo "'$1' names ${#command[@]} tests; name exactly one" >&2; exit 2; }
-eval "cmd=(${command[0]})"
-workdir=$(sed -n 's/^[0-9]*: Working Directory: //p' <<< "$listing")
-mapfile -t environment < <(sed -n 's/^[0-9]*:  \([A-Za-z_][A-Za-z0-9_]*=.*\)$/\1/p' <<< "$listing")
+if [ "$which" -gt 0 ]; then
+    [ "$which" -le ${#command[@]} ] || { echo "'$1' names ${#command[@]} tests, not $which" >&2; exit 2; }
+else
+    [ ${#command[@]} -eq 1 ] || { echo "'$1' names ${#command[@]} tests; name exactly one (or pick one with -i)" >&2; exit 2; }
+    which=1
+fi
+eval "cmd=(${command[$((which - 1))]})"
+[ -z "$filter" ] || cmd+=("--gtest_filter=$filter") # the last filter given is the one taken
+workdir=$(sed -n 's/^[0-9]*: Working Directory: //p' <<< "$listing" | sed -n "${which}p")
+# (The environment of the tests a name matches: the same for every test of one program.)
+mapfile -t environment < <(sed -n 's/^[0-9]*:  \([A-Za-z_][A-Za-z0-9_]*=.*\)$/\1/p' <<< "$listing" | sort -u)
 
 out=$(mktemp -d)
 hogs=()
@@ -64,4 +75,4 @@ stop_hogs
 find "$out" -name '*.failed' -o -name '*.log' | while read -r f; do
     case "$f" in *.failed) ;; *) [ -e "${f%.log}.failed" ] || grep -q '^\[  FAILED  \]' "$f" || rm -f "$f" ;; esac
 done
-echo "$1: $failed of $total failed (mode $mode, $jobs at once$([ "$load" = 1 ] && echo ", machine loaded"); failing output in $out)"
+echo "$1${filter:+ ($filter)}: $failed of $total failed (mode $mode, $jobs at once$([ "$load" = 1 ] && echo ", machine loaded"); failing output in $out)"

@@ -101,6 +101,16 @@ TEST_P (HostedOversampling, PowerOffOutputIsDelayedByTheReportedLatency)
     {
         set (*p, "Oversampling", (float) exponent / 4.0f);
         set (*p, "Power", 0.0f);
+        // A VST3 host hears of the new latency from the plug-in, which rebuilds on its own
+        // message thread: waited for, however long that thread takes to get to it.
+        if (GetParam().isVst3())
+        {
+            EXPECT_TRUE (QN::Test::pumpUntil ([&] { return p->getLatencySamples() == expectedLatency[exponent]; }))
+                << (1 << exponent) << "x: the host was not told";
+        }
+        // Then it stops and prepares the plug-in again, as hosts do on a latency change; a
+        // rebuild still handed over (VST2 tells the host nothing) is finished inside these calls.
+        p->releaseResources();
         p->prepareToPlay (48000.0, 512);
         const int told = p->getLatencySamples();
         if (GetParam().isVst3())

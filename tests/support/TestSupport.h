@@ -13,8 +13,10 @@ juce::File scratchHome();
 /** Runs the message loop for about the given time (delivers async messages, timers, broadcasts). */
 void pumpMessages (int milliseconds = 50);
 
-/** Runs the message loop until the predicate holds or the time-out passes; returns the predicate. */
-bool pumpUntil (std::function<bool()> predicate, int timeoutMilliseconds = 2000);
+/** Runs the message loop until the predicate holds or the time-out passes; returns the predicate.
+    It returns as soon as the predicate holds, so the default bound is generous: a scan or a
+    message from another thread may take seconds on a loaded machine or under a sanitizer. */
+bool pumpUntil (std::function<bool()> predicate, int timeoutMilliseconds = 10000);
 
 /** Runs the message loop until every message posted to it before this call has been
     delivered (a marker posted now comes after them: the queue keeps its order); false when

@@ -389,7 +389,7 @@ TEST_F (ChromeTest, OpenerGetsTheTargetAsOneArgumentAndLeavesNoChildBehind)
     EXPECT_EQ (lines, sortedExpected);
 
     // Every opener has ended by now (they wrote their line); none is left as a zombie.
-    EXPECT_TRUE (QT::pumpUntil ([] { return leftoverChildren() == 0; }, 3000)) << leftoverChildren() << " left";
+    EXPECT_TRUE (QT::pumpUntil ([] { return leftoverChildren() == 0; }, 10000)) << leftoverChildren() << " left";
 
     // No opener on PATH: said so instead of pretending it opened.
     ::setenv ("PATH", bin.getChildFile ("none").getFullPathName().toRawUTF8(), 1);

@@ -43,6 +43,7 @@ void waitFor (const std::atomic<bool>& flag)
 struct RunResult
 {
     long blocks = 0;
+    int blocksAfterSetters = 0; ///< processed once every setter had finished
     bool finite = true;
     long restores = 0;
     juce::StringArray badTexts; ///< texts of a knob read half-swapped
@@ -71,18 +72,20 @@ RunResult runThreeThreads (PedalProcessor& pedal, const std::vector<FullTurn>& k
     std::atomic<bool> settersDone { false };
     std::atomic<bool> finished { false };
     std::atomic<long> blocks { 0 };
+    std::atomic<int> blocksAfterSetters { 0 };
     std::atomic<bool> finite { true };
 
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         Lcg noise { 7u };
-        // At least a few blocks after the setters have finished, so the last settings are heard.
-        int tail = 8;
-        while (tail > 0)
+        // At least a few blocks processed after the setters have finished, so the last
+        // settings are heard: counted in processed blocks, since a swap still handed to the
+        // message thread may hold processing back for a pass or two. Bounded in passes.
+        for (long passesAfterSetters = 0; blocksAfterSetters.load() < 8 && passesAfterSetters < 1000000;)
         {
-            if (settersDone.load())
-                --tail;
+            const bool afterSetters = settersDone.load();
+            passesAfterSetters += afterSetters ? 1 : 0;
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (c, i, 0.5f * (noise.next() - 0.5f));
@@ -92,6 +95,8 @@ RunResult runThreeThreads (PedalProcessor& pedal, const std::vector<FullTurn>& k
                 {
                     pedal.processBlock (buffer, midi);
                     blocks.fetch_add (1);
+                    if (afterSetters)
+                        blocksAfterSetters.fetch_add (1);
                 }
             }
             for (int c = 0; c < 2; ++c)
@@ -203,6 +208,7 @@ RunResult runThreeThreads (PedalProcessor& pedal, const std::vector<FullTurn>& k
 
     RunResult result;
     result.blocks = blocks.load();
+    result.blocksAfterSetters = blocksAfterSetters.load();
     result.finite = finite.load();
     result.restores = restores;
     result.badTexts = badTexts;
@@ -228,6 +234,7 @@ TEST_P (PedalThreadTest, AutomationAndRateChangesDuringPlaybackDoNotRace)
     const auto result = runThreeThreads (*pedal, GetParam().knobs);
 
     EXPECT_GT (result.blocks, 8);
+    EXPECT_EQ (result.blocksAfterSetters, 8) << "the last settings are heard";
     EXPECT_EQ (result.restores, stateRestores);
     EXPECT_TRUE (result.badTexts.isEmpty()) << result.badTexts.joinIntoString (", ");
     EXPECT_TRUE (result.finite);

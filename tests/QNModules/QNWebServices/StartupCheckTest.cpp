@@ -52,7 +52,7 @@ TEST (StartupCheck, InstancesCheckOnceAgainstTheServiceAndShareTheVerifiedCache)
             // two start-up checks.
             std::atomic<bool> done { false };
             menu->checkForUpdates (UpdateChannel::release, false, [&] (const UpdateManager::CheckResult&) { done = true; });
-            ASSERT_TRUE (QN::Test::pumpUntil ([&] { return done && listener.calls >= 1; }, 10000));
+            ASSERT_TRUE (QN::Test::pumpUntil ([&] { return done && listener.calls >= 1; }));
         }
         menu->removeChangeListener (&listener);
 

@@ -45,7 +45,7 @@ protected:
             const std::lock_guard<std::mutex> l (lock);
             result = r;
         });
-        EXPECT_TRUE (QN::Test::pumpUntil ([&] { const std::lock_guard<std::mutex> l (lock); return result.has_value(); }, 10000));
+        EXPECT_TRUE (QN::Test::pumpUntil ([&] { const std::lock_guard<std::mutex> l (lock); return result.has_value(); }));
         EXPECT_FALSE (onMessageThread) << "the callback runs on the worker";
         const std::lock_guard<std::mutex> l (lock);
         return result.value_or (UpdateManager::CheckResult (makeError (ErrorCode::couldNotConnect, "no callback")));
@@ -98,7 +98,7 @@ TEST_F (UpdateManagerTest, InstancesStartingTogetherShareOneManagerAndOneRequest
         EXPECT_EQ (&*b, &*c);
         for (auto* m : { &*a, &*b, &*c })
             m->checkForUpdates (UpdateChannel::release, false, [&] (const UpdateManager::CheckResult& r) { succeeded += r.has_value() ? 1 : 0; });
-        EXPECT_TRUE (QN::Test::pumpUntil ([&] { return succeeded == 3; }, 10000));
+        EXPECT_TRUE (QN::Test::pumpUntil ([&] { return succeeded == 3; }));
         EXPECT_EQ (server.requestCount(), 1u) << "the later checks end at the cache";
         EXPECT_TRUE (a->isUpdateAvailable());
     }

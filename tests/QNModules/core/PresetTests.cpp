@@ -85,7 +85,7 @@ protected:
 
     static void waitForScan (PresetManager& pm)
     {
-        ASSERT_TRUE (QT::pumpUntil ([&] { return ! pm.isScanning(); }, 10000));
+        ASSERT_TRUE (QT::pumpUntil ([&] { return ! pm.isScanning(); }));
     }
 
     static juce::StringArray names (const PresetManager& pm, const juce::File& base)

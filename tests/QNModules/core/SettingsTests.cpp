@@ -197,7 +197,7 @@ TEST_F (SettingsFileTest, WrittenThreeSecondsAfterTheLastOfSeveralChanges)
     // Each change starts the 3 s over and the timer never fires early, so the series is
     // saved no sooner than 3 s after its last change, however slowly the machine got there
     // (a timer kept from the first change would save about 0.9 s sooner).
-    ASSERT_TRUE (QT::pumpUntil ([&] { return ! prefs.isDirty(); }, 10000));
+    ASSERT_TRUE (QT::pumpUntil ([&] { return ! prefs.isDirty(); }));
     const auto savedAfter = juce::Time::getMillisecondCounter() - lastChange;
     EXPECT_GE (savedAfter, 3000u) << "ms after the last change";
     EXPECT_TRUE (readBytes (settingsFile).contains ("<scale val=\"109\"/>"));

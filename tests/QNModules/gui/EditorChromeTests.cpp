@@ -112,7 +112,7 @@ protected:
         auto pm = std::make_unique<PresetManager> (processor.parameterList, "preset");
         pm->start();
         auto* raw = pm.get();
-        EXPECT_TRUE (QT::pumpUntil ([raw] { return ! raw->isScanning(); }, 10000));
+        EXPECT_TRUE (QT::pumpUntil ([raw] { return ! raw->isScanning(); }));
         QT::pumpMessages (10);
         return pm;
     }
@@ -389,7 +389,7 @@ TEST_F (ChromeTest, OpenerGetsTheTargetAsOneArgumentAndLeavesNoChildBehind)
     EXPECT_EQ (lines, sortedExpected);
 
     // Every opener has ended by now (they wrote their line); none is left as a zombie.
-    EXPECT_TRUE (QT::pumpUntil ([] { return leftoverChildren() == 0; }, 10000)) << leftoverChildren() << " left";
+    EXPECT_TRUE (QT::pumpUntil ([] { return leftoverChildren() == 0; })) << leftoverChildren() << " left";
 
     // No opener on PATH: said so instead of pretending it opened.
     ::setenv ("PATH", bin.getChildFile ("none").getFullPathName().toRawUTF8(), 1);
@@ -473,7 +473,7 @@ TEST_F (ChromeTest, PresetMenuListsFactoryAndUserTrees)
     pm->rescanPresets();
     EXPECT_TRUE (box.getProgressBar().isVisible());
     EXPECT_FALSE (box.getComboBox().isEnabled());
-    ASSERT_TRUE (QT::pumpUntil ([&] { return box.getComboBox().isEnabled(); }, 10000));
+    ASSERT_TRUE (QT::pumpUntil ([&] { return box.getComboBox().isEnabled(); }));
     EXPECT_FALSE (box.getProgressBar().isVisible());
 
     juce::PopupMenu copy (*box.getComboBox().getRootMenu());

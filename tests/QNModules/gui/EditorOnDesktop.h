@@ -26,7 +26,7 @@ std::unique_ptr<Editor> openEditorOnDesktop (juce::AudioProcessor& processor, in
     editor->setVisible (true);
     EXPECT_TRUE (pumpUntil ([&] { return editor->isShowing(); }, 5000));
     auto& presetBox = editor->getTopBar().getPresetBox();
-    EXPECT_TRUE (pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }));
     pumpMessages (framesMs);
     return editor;
 }

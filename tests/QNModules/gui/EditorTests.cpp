@@ -148,7 +148,7 @@ TEST_F (EditorFixture, DroppedPresetOfTheFoldersBecomesCurrentAnyOtherMarksTheSh
 {
     QN::Test::ScopedFolderRoots roots;
     PresetManager presets (processor.parameterList, "preset");
-    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presets.isScanning(); }, 10000));
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presets.isScanning(); }));
     // Presets that set Gain to 2, 8 and 6: two in the user folder, one elsewhere.
     const auto writeWithGain = [&] (const juce::File& file, float gain) {
         file.getParentDirectory().createDirectory();
@@ -162,7 +162,7 @@ TEST_F (EditorFixture, DroppedPresetOfTheFoldersBecomesCurrentAnyOtherMarksTheSh
     writeWithGain (b, 8.0f);
     writeWithGain (elsewhere, 6.0f);
     presets.rescanPresets();
-    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presets.isScanning() && presets.presetFiles.size() == 3; }, 10000));
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presets.isScanning() && presets.presetFiles.size() == 3; }));
     const int indexA = presets.presetFiles.indexOf (a), indexB = presets.presetFiles.indexOf (b);
     ASSERT_TRUE (presets.loadPreset (indexA));
     EXPECT_EQ (processor.gain->getPlainValue(), 2.0f);
@@ -226,7 +226,7 @@ TEST_F (EditorFixture, FramesRunOnlyWhileVisible)
     const auto shownAt = juce::Time::getMillisecondCounterHiRes();
     editor.setVisible (true);
     EXPECT_TRUE (editor.isTimerRunning());
-    EXPECT_TRUE (QN::Test::pumpUntil ([&] { return editor.frames.size() >= 2; }, 10000));
+    EXPECT_TRUE (QN::Test::pumpUntil ([&] { return editor.frames.size() >= 2; }));
     const double passed = (juce::Time::getMillisecondCounterHiRes() - shownAt) / 1000.0;
     double total = 0.0;
     for (double s : editor.frames)

@@ -112,7 +112,7 @@ TEST_F (PresetMenuInputTest, TheToolbarLightsTheButtonUnderThePointerAtEveryDisp
             // The X server's pixels are the logical points times the display scale.
             const auto centre = toolbar->getButton (target).getScreenBounds().getCentre();
             input.moveTo ((centre.toFloat() * scale).roundToInt());
-            EXPECT_TRUE (QT::pumpUntil ([&] { return toolbar->getButton (target).isHovered(); }, 10000))
+            EXPECT_TRUE (QT::pumpUntil ([&] { return toolbar->getButton (target).isHovered(); }))
                 << "button " << target << " not lit at display scale " << scale;
             for (int other = 0; other < QN::PresetToolbar::numButtons; ++other)
             {

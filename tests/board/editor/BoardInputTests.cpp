@@ -54,7 +54,7 @@ TEST (BoardInput, RemoveButtonStaysWhileThePointerIsOverThePedal)
                                   juce::Point<int> (bounds.getWidth() * 3 / 4, bounds.getHeight() * 3 / 4) })
         {
             input.moveTo (toScreen (bounds.getTopLeft() + spot));
-            EXPECT_TRUE (QT::pumpUntil ([&] { return view->getRemoveButton().isVisible(); }, 10000)) << "scale " << scale;
+            EXPECT_TRUE (QT::pumpUntil ([&] { return view->getRemoveButton().isVisible(); })) << "scale " << scale;
             QT::pumpMessages (400); // several of the view's 100 ms checks
             EXPECT_TRUE (view->getRemoveButton().isVisible())
                 << "hidden with the pointer over the pedal at " << spot.toString() << ", display scale " << scale;
@@ -62,7 +62,7 @@ TEST (BoardInput, RemoveButtonStaysWhileThePointerIsOverThePedal)
 
         // Out of the editor: it goes.
         input.moveTo (toScreen (editor->getScreenBounds().getBottomRight() + juce::Point<int> (40, 40)));
-        EXPECT_TRUE (QT::pumpUntil ([&] { return ! view->getRemoveButton().isVisible(); }, 10000)) << "scale " << scale;
+        EXPECT_TRUE (QT::pumpUntil ([&] { return ! view->getRemoveButton().isVisible(); })) << "scale " << scale;
         editor.reset();
         QT::pumpMessages (50);
     }

@@ -200,17 +200,16 @@ TEST_P (HostedBoardTest, LatencyFollowsAmpAndOversamplingAndTheTailFollowsTheRev
     // A new instance: Amp #1 and reverb 4.0. The host hears of latency changes on its
     // message thread: the plug-in's own, so the wait is bounded generously (it ends as soon
     // as the change is there; a loaded machine may take a while to get to it).
-    constexpr int settleMs = 10000;
-    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == 16; }, settleMs)) << board->getLatencySamples();
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == 16; })) << board->getLatencySamples();
     EXPECT_NEAR (board->getTailLengthSeconds(), 140360.0 / 48000.0, 1.0e-3);
 
     setAndSettle ("Amp Select", 0.0f);
-    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == 0; }, settleMs));
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == 0; }));
     setAndSettle ("Oversampling", 1.0f); // 16x
-    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() > 0; }, settleMs));
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() > 0; }));
     const int oversampler = board->getLatencySamples();
     setAndSettle ("Amp Select", 0.25f); // Amp #2
-    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == oversampler + 16; }, settleMs));
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == oversampler + 16; }));
 
     setAndSettle ("Reverb", 0.0f);
     EXPECT_EQ (board->getTailLengthSeconds(), 0.0);

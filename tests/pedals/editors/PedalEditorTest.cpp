@@ -243,7 +243,7 @@ TEST_P (PedalEditorTest, MovingAKnobOrClickingASwitchChangesItsParameter)
         {
             const bool before = p->getPlainValue() >= 0.5f;
             button->triggerClick();
-            QN::Test::pumpUntil ([&] { return (p->getPlainValue() >= 0.5f) != before; }, 10000);
+            QN::Test::pumpUntil ([&] { return (p->getPlainValue() >= 0.5f) != before; });
             EXPECT_NE (p->getPlainValue() >= 0.5f, before);
         }
     }

@@ -352,7 +352,7 @@ TEST (ParameterThreads, APresetManagerBuiltOnAHostThreadIsCalledOnlyOnceComplete
     {
         std::unique_ptr<ProcessorWithPresets> processor;
         whileTheMessageThreadRuns ([&] { processor = std::make_unique<ProcessorWithPresets>(); });
-        ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! processor->presets.isScanning(); }, 10000));
+        ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! processor->presets.isScanning(); }));
         scanned += processor->presets.validityTests.load() > 0 ? 1 : 0;
         processor->level->setPlainValue ((float) round, Parameter::userEdit);
         whileTheMessageThreadRuns ([&] { processor.reset(); });
@@ -368,7 +368,7 @@ TEST (ParameterThreads, AHostEditingAndRestoringInTurnLeavesTheRestoredPresetUne
     // preset is as restored; an edit made after the last restore marks it.
     QN::Test::ScopedFolderRoots roots;
     ProcessorWithPresets processor;
-    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! processor.presets.isScanning(); }, 10000));
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! processor.presets.isScanning(); }));
     ASSERT_TRUE (QN::Test::deliverPostedMessages());
     ASSERT_FALSE (processor.presets.presetEdited[0].load());
     juce::MemoryBlock saved;

@@ -1,5 +1,6 @@
 #include "QNModules/core/BasePluginEditor.h"
 
+#include "QNModules/core/HostWindowFit.h"
 #include "QNModules/core/MessageBoxes.h"
 #include "QNModules/core/PresetManager.h"
 #include "QNModules/gui/ParamComponent.h"
@@ -46,10 +47,16 @@ BasePluginEditor::BasePluginEditor (BaseAudioProcessor& p, PresetManager* manage
     preferences->reload();
     preferences->setDefaultValue ("scale", 100);
     preferences->addListener (this);
+
+    // A VST2 host embeds the editor's window in a window of its own, which it may make
+    // larger than the editor asked for; the wrapper leaves the difference to the host.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST)
+        hostWindowFit = std::make_unique<HostWindowFit> (*this, [this] { return frameBounds; });
 }
 
 BasePluginEditor::~BasePluginEditor()
 {
+    hostWindowFit.reset();
     preferences->removeListener (this);
     juce::PopupMenu::dismissAllActiveMenus();
     setLookAndFeel (nullptr);
@@ -60,6 +67,8 @@ BasePluginEditor::~BasePluginEditor()
 
 void BasePluginEditor::visibilityChanged()
 {
+    if (hostWindowFit != nullptr)
+        hostWindowFit->setWatching (isVisible());
     if (isVisible() && ! isTimerRunning())
     {
         lastFrameTicks = juce::Time::getHighResolutionTicks();
@@ -81,6 +90,7 @@ void BasePluginEditor::timerCallback()
 
 void BasePluginEditor::paint (juce::Graphics& g)
 {
+    // The whole editor, so room a host gives beyond the frame shows the background too.
     g.fillAll (juce::Colours::black);
 }
 
@@ -126,7 +136,20 @@ void BasePluginEditor::rescale (float factor)
     viewport->setSize (sw, sh);
     for (auto* child : viewport->getChildren())
         scaleChild (*child, factor);
-    setSize (b.getLeftAndRight() + sw, b.getTopAndBottom() + sh);
+
+    // The frame always starts at the editor's top-left corner: where a host puts the
+    // editor's window, and where a window smaller than asked for is clipped or scrolled
+    // from, in either format (a VST2 host's socket keeps the editor's window at its
+    // origin). The editor asks for a new size only when the frame's size changes: asking
+    // again for the same size makes a host that keeps its window wider than the editor
+    // (Ardour: its toolbar) shrink and widen it again on every preference change.
+    const juce::Rectangle<int> frame (b.getLeftAndRight() + sw, b.getTopAndBottom() + sh);
+    const bool frameChanged = frame != frameBounds;
+    frameBounds = frame;
+    if (frameChanged && getLocalBounds() != frame)
+        setSize (frame.getWidth(), frame.getHeight());
+    else
+        resized();
 }
 
 void BasePluginEditor::preferencesChanged()

@@ -16,6 +16,7 @@
 namespace QN
 {
 class PresetManager;
+class HostWindowFit;
 
 class BasePluginEditor : public juce::AudioProcessorEditor,
                          public juce::Timer,
@@ -69,6 +70,14 @@ public:
     /** The "scale" preference as a factor (100 % = 1.0), limited to 1..2. */
     float getScaleFromPreferences();
 
+    /** Where the frame (border and content, as the last rescale made them) lies in the
+        editor: its top-left corner, at the size the editor asked its host for. A host may
+        give the editor more room than that or less; the frame keeps its size and place,
+        the base paints the background over any extra room and a smaller window clips the
+        frame at its right and bottom. Derived editors lay their bars out on this, not on
+        the editor's own bounds. */
+    juce::Rectangle<int> getFrameBounds() const noexcept { return frameBounds; }
+
     EditorViewport& getViewport() noexcept { return *viewport; }
     juce::Component& getViewportContainer() noexcept { return *viewportContainer; }
     BaseAudioProcessor& getProcessor() noexcept { return processor; }
@@ -91,6 +100,9 @@ protected:
     bool dropHighlight = false;
 
 private:
+    juce::Rectangle<int> frameBounds;
+    std::unique_ptr<HostWindowFit> hostWindowFit;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)
 };
 } // namespace QN

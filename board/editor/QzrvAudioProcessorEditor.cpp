@@ -113,8 +113,11 @@ QzrvAudioProcessorEditor::~QzrvAudioProcessorEditor()
 
 void QzrvAudioProcessorEditor::resized()
 {
+    // Across the frame, not the window: the oversampling menu and the power switch stay
+    // above the face when a host gives the editor more room.
+    const auto frame = getFrameBounds();
     if (topBar != nullptr)
-        topBar->setBounds (0, 0, getWidth(), juce::jmax (0, getContentBorder().getTop()));
+        topBar->setBounds (frame.getX(), frame.getY(), frame.getWidth(), juce::jmax (0, getContentBorder().getTop()));
 }
 
 void QzrvAudioProcessorEditor::updateFrame (double seconds)

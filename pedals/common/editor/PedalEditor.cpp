@@ -172,10 +172,13 @@ juce::BorderSize<int> PedalEditor::getContentBorder()
 void PedalEditor::resized()
 {
 #if QN_PEDAL_SINGLE_PLUGIN
+    // On the frame, not the window: room a host adds beside or below the face stays
+    // empty, and the power switch and the oversampling menu stay over the face.
+    const auto frame = getFrameBounds();
     if (topBar != nullptr)
-        topBar->setBounds (0, 0, getWidth(), topBarHeight);
+        topBar->setBounds (frame.getX(), frame.getY(), frame.getWidth(), topBarHeight);
     if (bottomBar != nullptr)
-        bottomBar->setBounds (0, getHeight() - bottomBarHeight, getWidth(), bottomBarHeight);
+        bottomBar->setBounds (frame.getX(), frame.getBottom() - bottomBarHeight, frame.getWidth(), bottomBarHeight);
 #endif
 }
 

@@ -3,6 +3,7 @@
 // chain and edits it only through the chain's operations.
 #include "board/editor/QzrvAudioProcessorEditor.h"
 #include "pedals/common/editor/PedalEditor.h"
+#include "tests/support/EditorRoom.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,42 @@ TEST_F (BoardEditorTest, DragEndingAfterAHostRestoredTheChainLeavesTheRestoredCh
     EXPECT_EQ (chain().getPedalsSnapshot(), restored);
     ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! row().isOutOfSync(); }));
     EXPECT_EQ (row().getViews().size(), 2);
+}
+
+/** A host may make the editor's view another size than it asked for (JUCE's VST3 wrapper
+    passes a host's onSize on as the editor's bounds), with pedals on the board or without:
+    the editor keeps its picture from the top-left corner, the top bar's controls above the
+    face, shows its background in the rest and asks for no size of its own meanwhile. */
+TEST_F (BoardEditorTest, RoomAHostAddsShowsTheBackgroundAndMovesNoControl)
+{
+    addPedals ({ 2, 8 });
+    auto& presetBox = editor->getTopBar().getPresetBox();
+    for (int scale : { 100, 200 })
+    {
+        SCOPED_TRACE (scale);
+        preferences->setValue ("scale", scale);
+        editor->preferencesChanged();
+        ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }));
+        QN::Test::pumpMessages (20);
+        const auto asked = editor->getLocalBounds();
+        const auto designed = editor->createComponentSnapshot (asked);
+        const auto topBar = editor->getTopBar().getBounds();
+        const auto menu = editor->getOversamplingCombo().getBounds();
+        for (auto room : { juce::Point<int> (120, 6), juce::Point<int> (0, 60), juce::Point<int> (-200, -100) })
+        {
+            SCOPED_TRACE ("room " + room.toString().toStdString());
+            const int w = asked.getWidth() + room.x, h = asked.getHeight() + room.y;
+            editor->setSize (w, h);
+            const auto difference = QN::Test::compareWithFrame (designed, editor->createComponentSnapshot ({ w, h }),
+                                                                juce::Colours::black);
+            EXPECT_TRUE (difference.none()) << difference;
+            EXPECT_EQ (editor->getTopBar().getBounds(), topBar);
+            EXPECT_EQ (editor->getOversamplingCombo().getBounds(), menu);
+            editor->preferencesChanged();
+            EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (w, h));
+        }
+        editor->setSize (asked.getWidth(), asked.getHeight());
+    }
 }
 
 TEST_F (BoardEditorTest, RendersWithoutADisplay)

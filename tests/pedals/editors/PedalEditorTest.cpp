@@ -11,6 +11,7 @@
 #include "pedals/QZ06/Qz06AudioProcessorEditor.h"
 #include "pedals/QZ07/Qz07AudioProcessorEditor.h"
 #include "pedals/QZ08/Qz08AudioProcessorEditor.h"
+#include "tests/support/EditorRoom.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -410,6 +411,42 @@ TEST_P (PedalEditorTest, PluginFrameHoldsTheBarsAndTheOversamplingMenu)
     EXPECT_EQ (combo->getParameter(), processor->parameterList.findParameterByCode ("ovsp"));
     EXPECT_EQ (combo->getParentComponent(), &editor->getBottomBar());
     EXPECT_EQ (combo->getBounds(), juce::Rectangle<int> (321 - 5 - 44, 3, 44, 24));
+}
+#endif
+
+#if QN_PEDAL_SINGLE_PLUGIN
+/** A host may make the editor's view another size than it asked for (JUCE's VST3 wrapper
+    passes a host's onSize on as the editor's bounds): Ardour keeps it as wide as its toolbar,
+    71 or 91 pixels wider, and makes it a few pixels taller; other hosts make it smaller. The
+    editor keeps its picture, bars included, from the top-left corner and shows its
+    background in the rest, and asks for no size of its own while nothing about it changed. */
+TEST_P (PedalEditorTest, RoomAHostAddsShowsTheBackgroundAndMovesNoControl)
+{
+    auto& presetBox = editor->getTopBar().getPresetBox();
+    for (int scale : { 100, 200 })
+    {
+        SCOPED_TRACE (scale);
+        preferences->setValue ("scale", scale);
+        editor->preferencesChanged();
+        ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }));
+        const auto asked = editor->getLocalBounds();
+        const auto designed = editor->createComponentSnapshot (asked);
+        const auto topBar = editor->getTopBar().getBounds(), bottomBar = editor->getBottomBar().getBounds();
+        for (auto room : { juce::Point<int> (71, 16), juce::Point<int> (91, 0), juce::Point<int> (0, 6), juce::Point<int> (-40, -30) })
+        {
+            SCOPED_TRACE ("room " + room.toString().toStdString());
+            const int w = asked.getWidth() + room.x, h = asked.getHeight() + room.y;
+            editor->setSize (w, h);
+            const auto difference = QN::Test::compareWithFrame (designed, editor->createComponentSnapshot ({ w, h }),
+                                                                juce::Colours::black);
+            EXPECT_TRUE (difference.none()) << difference;
+            EXPECT_EQ (editor->getTopBar().getBounds(), topBar);
+            EXPECT_EQ (editor->getBottomBar().getBounds(), bottomBar);
+            editor->preferencesChanged();
+            EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (w, h));
+        }
+        editor->setSize (asked.getWidth(), asked.getHeight());
+    }
 }
 #endif
 

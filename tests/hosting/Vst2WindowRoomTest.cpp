@@ -1,0 +1,261 @@
+// Each built VST2 plug-in's editor in a window that its host makes larger than the editor
+// asked for, as Ardour does it: through the plug-in's own entry point and dispatcher, the
+// editor embedded in a window of the host's (this program's own X connection), which keeps
+// a minimum size (Ardour: its toolbar's width). Seen from the host's side, on the X server:
+// every pixel of the host's window is the editor's (none shows the host window's own
+// colour), the editor's picture is unchanged from the top-left corner, and the room is its
+// background. And a host that answers every size with a larger window (Ardour's socket is
+// 6 pixels taller than any size asked for) does not make the editor chase it.
+#include "tests/hosting/HostedModules.h"
+#include "tests/support/EditorRoom.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Module = QN::Test::Hosted;
+
+// The few parts of the VST2 ABI a host needs to show an editor.
+struct Effect;
+using Dispatcher = intptr_t (*) (Effect*, int32_t, int32_t, intptr_t, void*, float);
+using HostCallback = intptr_t (*) (Effect*, int32_t, int32_t, intptr_t, void*, float);
+struct Effect
+{
+    int32_t magic;
+    Dispatcher dispatcher;
+};
+struct Rect
+{
+    int16_t top, left, bottom, right;
+};
+enum : int32_t { effOpen = 0, effClose = 1, effEditGetRect = 13, effEditOpen = 14, effEditClose = 15, effEditIdle = 19 };
+enum : int32_t { audioMasterVersion = 1, audioMasterSizeWindow = 15, audioMasterCanDo = 37 };
+
+/** The host's window: its own colour shows wherever the plug-in leaves it unpainted. */
+constexpr unsigned long hostColour = 0xff00ff;
+
+/** The host: an X window of its own that keeps a minimum size and may add a margin to every
+    size the plug-in asks for. */
+struct Host
+{
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    int minWidth = 0, minHeight = 0, margin = 0;
+    std::vector<std::pair<int, int>> requests;
+
+    void open (int width, int height)
+    {
+        display = ::XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr);
+        const int w = std::max (width, minWidth), h = std::max (height + margin, minHeight);
+        window = ::XCreateSimpleWindow (display, DefaultRootWindow (display), 20, 20, (unsigned) w, (unsigned) h, 0, 0, hostColour);
+        ::XMapWindow (display, window);
+        ::XSync (display, False);
+    }
+
+    void sizeWindow (int width, int height)
+    {
+        requests.emplace_back (width, height);
+        ::XResizeWindow (display, window, (unsigned) std::max (width, minWidth), (unsigned) std::max (height + margin, minHeight));
+        ::XSync (display, False);
+    }
+
+    juce::Point<int> size() const
+    {
+        ::Window root;
+        int x, y;
+        unsigned w = 0, h = 0, border, depth;
+        ::XGetGeometry (display, window, &root, &x, &y, &w, &h, &border, &depth);
+        return { (int) w, (int) h };
+    }
+
+    /** What the X server shows of the host's window, children included. */
+    juce::Image capture() const
+    {
+        const auto s = size();
+        juce::Image image (juce::Image::ARGB, s.x, s.y, false);
+        if (auto* x = ::XGetImage (display, window, 0, 0, (unsigned) s.x, (unsigned) s.y, AllPlanes, ZPixmap))
+        {
+            juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+            for (int j = 0; j < s.y; ++j)
+                for (int i = 0; i < s.x; ++i)
+                    out.setPixelColour (i, j, juce::Colour ((juce::uint32) (0xff000000u | (XGetPixel (x, i, j) & 0xffffffu))));
+            XDestroyImage (x);
+        }
+        return image;
+    }
+
+    void close()
+    {
+        if (display == nullptr)
+            return;
+        ::XDestroyWindow (display, window);
+        ::XCloseDisplay (display);
+        display = nullptr;
+    }
+};
+
+Host* currentHost = nullptr;
+
+intptr_t hostCallback (Effect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float)
+{
+    switch (opcode)
+    {
+        case audioMasterVersion: return 2400;
+        case audioMasterCanDo: return ptr != nullptr && std::strcmp ((const char*) ptr, "sizeWindow") == 0 ? 1 : 0;
+        case audioMasterSizeWindow:
+            if (currentHost != nullptr)
+                currentHost->sizeWindow (index, (int) value);
+            return 1;
+        default: return 0;
+    }
+}
+
+/** The "scale" preference that the next editor of any of our plug-ins opens with. */
+void writeScale (int percent)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                          .getChildFile ("Vorn Sound/Gorvane/Preferences.settings");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<settings version=\"1.0\" bundid=\"6229162667582050902\""
+                          " plugver=\"66816\">\n  <scale val=\""
+                          + juce::String (percent) + "\"/>\n</settings>\n");
+}
+
+class Vst2WindowRoom : public ::testing::TestWithParam<Module>
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
+        module = ::dlopen (GetParam().binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (module, nullptr) << ::dlerror();
+        auto entry = (Effect * (*) (HostCallback)) ::dlsym (module, "VSTPluginMain");
+        ASSERT_NE (entry, nullptr);
+        effect = entry (hostCallback);
+        ASSERT_NE (effect, nullptr);
+        dispatch (effOpen);
+    }
+
+    void TearDown() override
+    {
+        closeEditor();
+        if (effect != nullptr)
+            dispatch (effClose);
+        // The module stays loaded: JUCE's statics go when the process ends.
+    }
+
+    intptr_t dispatch (int32_t opcode, void* ptr = nullptr) { return effect->dispatcher (effect, opcode, 0, 0, ptr, 0.0f); }
+
+    /** Lets the plug-in work as a host lets it: idle calls from the host's thread. */
+    void idle (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            dispatch (effEditIdle);
+            while (host.display != nullptr && ::XPending (host.display) > 0)
+            {
+                XEvent e;
+                ::XNextEvent (host.display, &e);
+            }
+            juce::Thread::sleep (10);
+        }
+    }
+
+    /** The editor's own rectangle, then the editor in the host's window, settled. */
+    juce::Point<int> openEditor (int percent)
+    {
+        writeScale (percent);
+        Rect* rect = nullptr;
+        dispatch (effEditGetRect, &rect);
+        EXPECT_NE (rect, nullptr);
+        if (rect == nullptr)
+            return {};
+        const juce::Point<int> asked (rect->right - rect->left, rect->bottom - rect->top);
+        host.open (asked.x, asked.y);
+        currentHost = &host;
+        dispatch (effEditOpen, (void*) host.window);
+        idle (1500); // painted, preset scan over
+        return asked;
+    }
+
+    void closeEditor()
+    {
+        if (host.display == nullptr)
+            return;
+        dispatch (effEditClose);
+        idle (100);
+        currentHost = nullptr;
+        host.close();
+    }
+
+    void* module = nullptr;
+    Effect* effect = nullptr;
+    Host host;
+};
+
+TEST_P (Vst2WindowRoom, LargerHostWindowShowsTheEditorAndItsBackgroundOnly)
+{
+    for (int percent : { 100, 200 })
+    {
+        SCOPED_TRACE (percent);
+        // The editor in a window just its size: its picture, to compare with.
+        host = {};
+        const auto asked = openEditor (percent);
+        ASSERT_GT (asked.x, 100);
+        const auto designed = host.capture();
+        ASSERT_EQ (designed.getBounds(), juce::Rectangle<int> (asked.x, asked.y));
+        closeEditor();
+
+        // A host whose window is 71 pixels wider and 16 taller than the editor, whatever it asks for.
+        host = {};
+        host.minWidth = asked.x + 71;
+        host.minHeight = asked.y + 16;
+        openEditor (percent);
+        const auto shown = host.capture();
+        EXPECT_EQ (shown.getBounds(), juce::Rectangle<int> (asked.x + 71, asked.y + 16));
+        const auto difference = QN::Test::compareWithFrame (designed, shown, juce::Colours::black);
+        EXPECT_TRUE (difference.none()) << difference;
+        closeEditor();
+    }
+}
+
+TEST_P (Vst2WindowRoom, HostThatAddsToEverySizeIsNotChased)
+{
+    host = {};
+    host.margin = 6;
+    const auto asked = openEditor (100);
+    idle (1000);
+    // At most one size of the editor's own: the host's window stops growing.
+    EXPECT_LE (host.requests.size(), 3u);
+    EXPECT_LE (host.size().y, asked.y + 2 * host.margin);
+    EXPECT_EQ (host.size().x, asked.x);
+}
+
+std::vector<Module> vst2Modules()
+{
+    std::vector<Module> rows;
+    for (auto& m : QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE))
+        if (! m.isVst3())
+            rows.push_back (m);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, Vst2WindowRoom, ::testing::ValuesIn (vst2Modules()),
+                          [] (const auto& info) { return info.param.target; });
+} // namespace

@@ -111,10 +111,10 @@ void HostWindowFit::update()
     if (frame != followedFrame)
     {
         followedFrame = frame;
-        followedWidth = followedHeight = false;
+        hostsOwnSize = {};
     }
-    if (followedWidth && followedHeight)
-        return;
+    if (frame.isEmpty())
+        return; // not sized yet
 
 #if JUCE_LINUX || JUCE_BSD
     const auto window = embeddedWindowOf (editor);
@@ -138,18 +138,15 @@ void HostWindowFit::update()
 
     // The host's window in the editor's units (JUCE places an embedded window in physical pixels).
     const auto scale = (double) editor.getPeer()->getPlatformScaleFactor();
-    const int hostWidth = (int) std::floor (host.width / scale), hostHeight = (int) std::floor (host.height / scale);
-    int width = editor.getWidth(), height = editor.getHeight();
-    if (! followedWidth && hostWidth > width)
-    {
-        width = hostWidth;
-        followedWidth = true;
-    }
-    if (! followedHeight && hostHeight > height)
-    {
-        height = hostHeight;
-        followedHeight = true;
-    }
+    const juce::Point<int> hostSize ((int) std::floor (host.width / scale), (int) std::floor (host.height / scale));
+
+    // While the editor is at its frame's size, the host's window has the size the host
+    // chose for it. Once the editor took that size, a host window that grows again is the
+    // host answering the editor's new size, and is not followed.
+    if (editor.getWidth() == frame.getWidth() && editor.getHeight() == frame.getHeight())
+        hostsOwnSize = hostSize;
+    const int width = juce::jmax (frame.getWidth(), juce::jmin (hostSize.x, hostsOwnSize.x));
+    const int height = juce::jmax (frame.getHeight(), juce::jmin (hostSize.y, hostsOwnSize.y));
     if (width != editor.getWidth() || height != editor.getHeight())
         editor.setSize (width, height);
 #endif

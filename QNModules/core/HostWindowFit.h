@@ -11,8 +11,9 @@
 //
 // A host may answer a size by making its window larger again: Ardour makes its socket 6
 // pixels taller than any size a plug-in asks for, so following it on every look would grow
-// the window without end. So the editor follows the host's window at most once in each
-// direction for each size of its frame; a new frame size (the scale preference) starts over.
+// the window without end. So the editor follows the host's window only up to the size the
+// host gave it while the editor was at its frame's size; a new frame size (the scale
+// preference) starts over, and a host window smaller again takes the editor back down.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -29,8 +30,8 @@ public:
     /** Looks at the host's window now and then while the editor is shown. */
     void setWatching (bool shouldWatch);
 
-    /** One look: gives the editor the host window's size where that is larger and was
-        not followed yet for this frame size. */
+    /** One look: gives the editor the host window's size where that is larger than the
+        frame, up to the size the host chose on its own. */
     void update();
 
     static constexpr int intervalMilliseconds = 100;
@@ -41,7 +42,7 @@ private:
     juce::Component& editor;
     std::function<juce::Rectangle<int>()> frameSize;
     juce::Rectangle<int> followedFrame;
-    bool followedWidth = false, followedHeight = false;
+    juce::Point<int> hostsOwnSize;   ///< the host window's size while the editor was at its frame's
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostWindowFit)
 };

@@ -190,7 +190,7 @@ protected:
         host.open (asked.x, asked.y);
         currentHost = &host;
         dispatch (effEditOpen, (void*) host.window);
-        idle (1500); // painted, preset scan over
+        idle (1500); // painted, preset scan over (the picture to compare with is taken after this)
         return asked;
     }
 
@@ -227,9 +227,16 @@ TEST_P (Vst2WindowRoom, LargerHostWindowShowsTheEditorAndItsBackgroundOnly)
         host.minWidth = asked.x + 71;
         host.minHeight = asked.y + 16;
         openEditor (percent);
-        const auto shown = host.capture();
-        EXPECT_EQ (shown.getBounds(), juce::Rectangle<int> (asked.x + 71, asked.y + 16));
-        const auto difference = QN::Test::compareWithFrame (designed, shown, juce::Colours::black);
+        // The editor looks at the host's window on its own timer: give a loaded machine time.
+        QN::Test::RoomDifference difference;
+        for (int tries = 0; tries < 40; ++tries)
+        {
+            const auto shown = host.capture();
+            ASSERT_EQ (shown.getBounds(), juce::Rectangle<int> (asked.x + 71, asked.y + 16));
+            if ((difference = QN::Test::compareWithFrame (designed, shown, juce::Colours::black)).none())
+                break;
+            idle (100);
+        }
         EXPECT_TRUE (difference.none()) << difference;
         closeEditor();
     }

@@ -54,15 +54,15 @@ private:
 
 struct Geometry
 {
-    int x = 0, y = 0;   ///< in the parent window
     unsigned int width = 0, height = 0;
 };
 
 bool getGeometry (::Display* display, ::Window window, Geometry& g)
 {
     ::Window root = 0;
+    int x = 0, y = 0;
     unsigned int border = 0, depth = 0;
-    return juce::X11Symbols::getInstance()->xGetGeometry (display, window, &root, &g.x, &g.y, &g.width, &g.height, &border, &depth) != 0;
+    return juce::X11Symbols::getInstance()->xGetGeometry (display, window, &root, &x, &y, &g.width, &g.height, &border, &depth) != 0;
 }
 
 /** The X window of the editor's peer, when the editor is what a host embedded: the
@@ -122,7 +122,7 @@ void HostWindowFit::update()
     if (window == 0 || display == nullptr)
         return;
 
-    Geometry host, ours;
+    Geometry host;
     {
         auto* x = juce::X11Symbols::getInstance();
         juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -131,18 +131,14 @@ void HostWindowFit::update()
         unsigned int count = 0;
         if (x->xQueryTree (display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
             x->xFree (children);
-        const bool embedded = parent != 0 && parent != root && getGeometry (display, parent, host)
-                              && getGeometry (display, window, ours);
+        const bool embedded = parent != 0 && parent != root && getGeometry (display, parent, host);
         if (! trap.succeeded() || ! embedded)
             return;
     }
 
-    // The room right of and below the editor's window in the host's (a host that draws
-    // chrome of its own in that window, a title bar above, keeps it), in the editor's units
-    // (JUCE places an embedded window in physical pixels).
+    // The host's window in the editor's units (JUCE places an embedded window in physical pixels).
     const auto scale = (double) editor.getPeer()->getPlatformScaleFactor();
-    const juce::Point<int> hostSize ((int) std::floor (((int) host.width - ours.x) / scale),
-                                     (int) std::floor (((int) host.height - ours.y) / scale));
+    const juce::Point<int> hostSize ((int) std::floor (host.width / scale), (int) std::floor (host.height / scale));
 
     // While the editor is at its frame's size, the host's window has the size the host
     // chose for it. Once the editor took that size, a host window that grows again is the

@@ -293,9 +293,10 @@ private:
     std::size_t points;
     std::vector<double> target, cosines, sines;
 };
-} // namespace
 
 //==============================================================================
+/** The minimum-phase response of the curve over n samples (the curve sampled at
+    the FFT's bins), unscaled. */
 std::vector<double> minimumPhaseResponse (const MagnitudeCurve& curve, std::size_t n, double sampleRate)
 {
     // The real cepstrum folded onto positive times, then the spectrum
@@ -327,6 +328,7 @@ std::vector<double> minimumPhaseResponse (const MagnitudeCurve& curve, std::size
         h[i] = a[i].real() / static_cast<double> (n);
     return h;
 }
+} // namespace
 
 std::vector<double> fitCabinetResponse (const MagnitudeCurve& curve, std::size_t length, double sampleRate)
 {

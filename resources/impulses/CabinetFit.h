@@ -27,8 +27,4 @@ using MagnitudeCurve = std::function<double (double frequency)>;
     Deterministic: the same curve gives the same samples. The result has its
     largest sample magnitude at 1.0. */
 std::vector<double> fitCabinetResponse (const MagnitudeCurve& curve, std::size_t length, double sampleRate);
-
-/** The minimum-phase response of `curve` over `fftSize` samples (the curve
-    sampled at the FFT's bins), unscaled. */
-std::vector<double> minimumPhaseResponse (const MagnitudeCurve& curve, std::size_t fftSize, double sampleRate);
 }

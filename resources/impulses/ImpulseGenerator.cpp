@@ -285,7 +285,7 @@ int main (int argc, char** argv)
         // open-back 1x12: light low end, forward upper mids
         { 75.0, 130.0, 2.0, 600.0, -2.0, 2600.0, 4.0, 4800.0, 30.0, 0xCAB00001 },
         // 2x12: rounder, scooped mids, airy top
-        { 70.0, 140.0, 2.5, 550.0, -4.5, 3100.0, 3.0, 5600.0, 26.0, 0xCAB00002 },
+        { 80.0, 150.0, 2.5, 750.0, -4.5, 3100.0, 3.0, 5600.0, 26.0, 0xCAB00002 },
         // closed 4x12: big low thump, dark top
         { 60.0, 140.0, 4.0, 500.0, -1.5, 1900.0, 5.0, 4200.0, 34.0, 0xCAB00003 },
         // 1x10: tight, bright, nasal

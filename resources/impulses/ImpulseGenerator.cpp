@@ -7,15 +7,18 @@
 //   reverb:   140360 samples at 48 kHz (2.9 s) of a medium room: sparse early
 //             reflections, then a diffuse noise tail that decays faster at high
 //             frequencies; band-limited to about 60 Hz .. 10 kHz, no DC.
-//   cabinets: 241 samples at 48 kHz each, minimum-phase responses of four
+//   cabinets: 241 samples at 48 kHz each, fitted at that length to four
 //             speaker-cabinet curves (low resonance, presence peak, steep
 //             top-end roll-off), each with its own colour.
 //
+// Both are normalised as impulse-response files are: largest sample 1.0.
+//
 // Usage: qn_impulse_generator <output folder>
+
+#include "CabinetFit.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -96,38 +99,6 @@ struct Biquad
 };
 
 //==============================================================================
-// Iterative radix-2 complex FFT (size a power of two); inverse is unscaled.
-void fft (std::vector<std::complex<double>>& a, bool inverse)
-{
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i)
-    {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = 2 * pi / static_cast<double> (len) * (inverse ? 1 : -1);
-        const std::complex<double> wl (std::cos (angle), std::sin (angle));
-        for (std::size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w (1);
-            for (std::size_t j = 0; j < len / 2; ++j)
-            {
-                const auto u = a[i + j], v = a[i + j + len / 2] * w;
-                a[i + j] = u + v;
-                a[i + j + len / 2] = u - v;
-                w *= wl;
-            }
-        }
-    }
-}
-
-//==============================================================================
 std::vector<double> makeReverb()
 {
     std::vector<double> h (reverbLength, 0.0);
@@ -205,22 +176,24 @@ std::vector<double> makeReverb()
             h[i] -= sumH / sumE * envelope[i];
     }
 
-    // Loudness: a root-sum-square of 12 puts white noise through the full
-    // send (-30 dB, then the board's 0.8441 load factor) about 10 dB below the
-    // dry signal.
-    double energy = 0;
+    // Largest sample 1.0, as impulse-response files are normalised: the board's
+    // reverb knob law (-72 dB to -30 dB of send) and its 0.8441 load factor are
+    // made for that, and put the full send near the dry level.
+    double peak = 0;
     for (auto s : h)
-        energy += s * s;
-    const double scale = 12.0 / std::sqrt (energy);
+        peak = std::max (peak, std::abs (s));
     for (auto& s : h)
-        s *= scale;
+        s /= peak;
     return h;
 }
 
 //==============================================================================
+// A cabinet's magnitude curve. A response of 241 samples (5 ms) cannot hold
+// features narrower than about 150 Hz, so the low end is drawn as broad as
+// that: a 12 dB per octave roll-off and a resonance of 0.8 octave.
 struct CabinetCurve
 {
-    double lowCut;        // Hz, 4th-order roll-off below
+    double lowCut;        // Hz, 12 dB per octave roll-off below
     double resonance;     // Hz, low resonance of the enclosure
     double resonanceDb;
     double midDipHz, midDipDb;
@@ -236,91 +209,42 @@ double bellDb (double f, double centre, double db, double octaves)
     return db * std::exp (-x * x);
 }
 
-std::vector<double> makeCabinet (const CabinetCurve& curve)
+struct CabinetShape
 {
-    const std::size_t n = 4096;
-    std::vector<double> logMagnitude (n / 2 + 1);
-
-    // Small fixed ripple of the cone's break-up modes above 1.5 kHz.
-    Random rng (curve.seed);
-    double rippleCentre[6], rippleDb[6];
-    for (int k = 0; k < 6; ++k)
+    explicit CabinetShape (const CabinetCurve& c) : curve (c)
     {
-        rippleCentre[k] = 1500.0 * std::pow (2.0, 2.2 * rng.uniform());
-        rippleDb[k] = (rng.uniform() - 0.5) * 6.0;
+        // Small fixed ripple of the cone's break-up modes above 1.5 kHz.
+        Random rng (curve.seed);
+        for (int k = 0; k < 6; ++k)
+        {
+            rippleCentre[k] = 1500.0 * std::pow (2.0, 2.2 * rng.uniform());
+            rippleDb[k] = (rng.uniform() - 0.5) * 6.0;
+        }
     }
 
-    for (std::size_t k = 0; k <= n / 2; ++k)
+    double operator() (double frequency) const
     {
-        const double f = std::max (1.0, static_cast<double> (k) * fs / n);
-        double db = 0.0;
-        db += -40.0 * std::log10 (1.0 + std::pow (curve.lowCut / f, 4.0)) / 2.0;
-        db += bellDb (f, curve.resonance, curve.resonanceDb, 0.5);
+        const double f = std::max (1.0, frequency);
+        double db = -10.0 * std::log10 (1.0 + std::pow (curve.lowCut / f, 4.0));
+        db += bellDb (f, curve.resonance, curve.resonanceDb, 0.8);
         db += bellDb (f, curve.midDipHz, curve.midDipDb, 0.8);
         db += bellDb (f, curve.presenceHz, curve.presenceDb, 0.6);
         if (f > curve.highCut)
             db -= curve.highSlope * std::log2 (f / curve.highCut);
         for (int r = 0; r < 6; ++r)
             db += bellDb (f, rippleCentre[r], rippleDb[r], 0.12);
-        db = std::max (db, -90.0);
-        logMagnitude[k] = db / 20.0 * std::log (10.0);
+        return std::max (db, -90.0);
     }
 
-    // Minimum phase through the real cepstrum: fold the cepstrum onto positive
-    // times, then exponentiate the spectrum back.
-    std::vector<std::complex<double>> a (n);
-    for (std::size_t k = 0; k < n; ++k)
-        a[k] = logMagnitude[k <= n / 2 ? k : n - k];
-    fft (a, true);
-    for (auto& v : a)
-        v /= static_cast<double> (n);
-    for (std::size_t i = 1; i < n / 2; ++i)
-    {
-        a[i] *= 2.0;
-        a[n - i] = 0.0;
-    }
-    fft (a, false);
-    for (auto& v : a)
-        v = std::exp (v);
-    fft (a, true);
+    CabinetCurve curve;
+    double rippleCentre[6] {}, rippleDb[6] {};
+};
 
-    std::vector<double> h (cabinetLength);
-    const std::size_t fade = 64;
-    for (std::size_t i = 0; i < cabinetLength; ++i)
-    {
-        double w = 1.0;
-        if (i >= cabinetLength - fade)
-            w = 0.5 + 0.5 * std::cos (pi * static_cast<double> (i - (cabinetLength - fade) + 1) / (fade + 1));
-        h[i] = a[i].real() / static_cast<double> (n) * w;
-    }
-
-    // A speaker passes no DC; truncation to 241 samples leaves some. Take it
-    // out along a smooth window so that the low end keeps its shape.
-    {
-        double sumH = 0, sumW = 0;
-        std::vector<double> w (cabinetLength);
-        for (std::size_t i = 0; i < cabinetLength; ++i)
-        {
-            const double s = std::sin (pi * static_cast<double> (i + 1) / (cabinetLength + 1));
-            w[i] = s * s;
-            sumH += h[i];
-            sumW += w[i];
-        }
-        for (std::size_t i = 0; i < cabinetLength; ++i)
-            h[i] -= sumH / sumW * w[i];
-    }
-
-    // Unity at the loudest frequency of the truncated response.
-    std::vector<std::complex<double>> spectrum (n);
-    for (std::size_t i = 0; i < cabinetLength; ++i)
-        spectrum[i] = h[i];
-    fft (spectrum, false);
-    double peak = 0;
-    for (std::size_t k = 0; k <= n / 2; ++k)
-        peak = std::max (peak, std::abs (spectrum[k]));
-    for (auto& s : h)
-        s /= peak;
-    return h;
+/** Fitted at the stored length, largest sample 1.0 (as impulse-response files
+    are normalised; the amp model's gains are made for that). */
+std::vector<double> makeCabinet (const CabinetCurve& curve)
+{
+    return ImpulseGeneration::fitCabinetResponse (CabinetShape (curve), cabinetLength, fs);
 }
 
 //==============================================================================
@@ -359,13 +283,13 @@ int main (int argc, char** argv)
 
     const CabinetCurve curves[4] = {
         // open-back 1x12: light low end, forward upper mids
-        { 75.0, 115.0, 3.0, 600.0, -2.0, 2600.0, 4.0, 4800.0, 30.0, 0xCAB00001 },
+        { 75.0, 130.0, 2.0, 600.0, -2.0, 2600.0, 4.0, 4800.0, 30.0, 0xCAB00001 },
         // 2x12: rounder, scooped mids, airy top
-        { 70.0, 105.0, 4.5, 750.0, -4.5, 3100.0, 3.0, 5600.0, 26.0, 0xCAB00002 },
+        { 80.0, 150.0, 2.5, 750.0, -4.5, 3100.0, 3.0, 5600.0, 26.0, 0xCAB00002 },
         // closed 4x12: big low thump, dark top
-        { 60.0, 95.0, 6.0, 500.0, -1.5, 1900.0, 5.0, 4200.0, 34.0, 0xCAB00003 },
+        { 60.0, 140.0, 4.0, 500.0, -1.5, 1900.0, 5.0, 4200.0, 34.0, 0xCAB00003 },
         // 1x10: tight, bright, nasal
-        { 110.0, 140.0, 2.0, 1200.0, 2.5, 3600.0, 5.5, 6500.0, 28.0, 0xCAB00004 },
+        { 70.0, 145.0, 3.0, 1200.0, 2.5, 3600.0, 5.5, 6500.0, 28.0, 0xCAB00004 },
     };
 
     std::vector<std::vector<float>> cabinets;

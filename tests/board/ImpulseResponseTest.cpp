@@ -143,16 +143,41 @@ TEST (BuiltInImpulses, ReverbIsBandLimitedWithoutDc)
     EXPECT_GT (bandShare (p, n, 100, 5000), 0.7);
 }
 
-// White noise through the board's full reverb send (-30 dB, then the 0.8441
-// load gain) comes out well below the dry level.
-TEST (BuiltInImpulses, ReverbAtFullSendSitsBelowTheDryLevel)
+// Normalised as impulse-response files are, largest sample 1.0: the board's reverb knob
+// (a send of 42 v^0.9 - 72 dB, then the 0.8441 load gain) and the amp model's gains are
+// made for that.
+TEST (BuiltInImpulses, LargestSampleOfEveryResponseIsOne)
 {
-    double energy = 0;
-    for (std::size_t i = 0; i < QN::Impulses::reverbLength; ++i)
-        energy += static_cast<double> (reverb[i]) * reverb[i];
-    const double wetOverDry = std::sqrt (energy) * std::pow (10.0, -30.0 / 20.0) * 0.84410155;
-    EXPECT_LT (20 * std::log10 (wetOverDry), -6.0);
-    EXPECT_GT (20 * std::log10 (wetOverDry), -20.0);
+    auto largest = [] (const float* x, std::size_t n) {
+        float m = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            m = std::max (m, std::abs (x[i]));
+        return m;
+    };
+    EXPECT_EQ (largest (reverb, QN::Impulses::reverbLength), 1.0f);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ (largest (cabinet[c], QN::Impulses::cabinetLength), 1.0f) << "cabinet " << c;
+}
+
+// The reverb's mean power over 100 Hz .. 10 kHz, through the board's send at the knob's
+// top and at its start-up value 4.0: about the dry level at 10, far below it at 4.0.
+TEST (BuiltInImpulses, ReverbSendFollowsTheKnobAgainstTheDryLevel)
+{
+    std::size_t n = 0;
+    const auto p = powerSpectrum (reverbVector(), n);
+    double power = 0;
+    int bins = 0;
+    for (std::size_t k = 0; k < p.size(); ++k)
+    {
+        const double f = static_cast<double> (k) * 48000.0 / static_cast<double> (n);
+        if (f >= 100.0 && f <= 10000.0)
+            power += p[k], ++bins;
+    }
+    const double responseDb = 10 * std::log10 (power / bins) + 20 * std::log10 (0.84410155);
+    auto sendDb = [] (double knob) { return 42.0 * std::pow (knob / 10.0, 0.9) - 72.0; };
+    EXPECT_NEAR (responseDb + sendDb (10.0), 0.0, 3.0);
+    EXPECT_GE (responseDb + sendDb (4.0), -26.0);
+    EXPECT_LE (responseDb + sendDb (4.0), -20.0);
 }
 
 TEST (BuiltInImpulses, CabinetsAreFourDistinctSpeakerColours)
@@ -168,8 +193,6 @@ TEST (BuiltInImpulses, CabinetsAreFourDistinctSpeakerColours)
 
         const double sum = std::accumulate (cabinet[c], cabinet[c] + QN::Impulses::cabinetLength, 0.0);
         EXPECT_LT (std::abs (sum), 1e-4) << "cabinet " << c << " passes DC";
-        const double peak = 10 * std::log10 (*std::max_element (p.begin(), p.end()));
-        EXPECT_NEAR (peak, 0.0, 0.05) << c;
         // A speaker's shape: weak lows, strongest between 1.5 and 4 kHz,
         // steep loss above the cone's range.
         EXPECT_LT (db (40), db (1000) - 6) << c;

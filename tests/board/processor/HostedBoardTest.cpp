@@ -3,6 +3,7 @@
 // restored into a fresh instance and processing the same output; latency and tail as the
 // host reads them while amp, oversampling and reverb change through host parameters.
 #include "tests/board/processor/BoardTestSupport.h"
+#include "tests/board/processor/HostedBoard.h"
 #include "tests/support/FixedTempoPlayHead.h"
 
 #include <gtest/gtest.h>
@@ -13,51 +14,10 @@ namespace QN::Test
 {
 namespace
 {
-struct Format
-{
-    bool vst3;
-    const char* name;
-};
-void PrintTo (const Format& c, std::ostream* os) { *os << c.name; }
-
 class HostedBoardTest : public BoardTest, public ::testing::WithParamInterface<Format>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        std::unique_ptr<juce::AudioPluginFormat> format;
-        juce::String path;
-        if (GetParam().vst3)
-        {
-            format = std::make_unique<juce::VST3PluginFormat>();
-            // <bundle>.vst3/Contents/<arch>-linux/<name>.so -> the bundle folder
-            path = juce::File (QN_GORVANE_VST3).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-        }
-        else
-        {
-            format = std::make_unique<juce::VSTPluginFormat>();
-            path = QN_GORVANE_VST2;
-        }
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, path);
-        if (types.size() != 1)
-        {
-            ADD_FAILURE() << "no plug-in in " << path;
-            return nullptr;
-        }
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (*types[0], 48000.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        if (instance != nullptr)
-        {
-            juce::AudioProcessor::BusesLayout stereo;
-            stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-            stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-            instance->setBusesLayout (stereo);
-            instance->prepareToPlay (48000.0, 512);
-        }
-        return instance;
-    }
+    std::unique_ptr<juce::AudioPluginInstance> load() { return loadHostedBoard (GetParam()); }
 
     /** Our own state chunk through the format's entry point, as a DAW restores a stored one. */
     void inject (juce::AudioPluginInstance& p, const juce::MemoryBlock& chunk)
@@ -121,11 +81,7 @@ protected:
 
     static juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& p, const juce::String& name)
     {
-        for (auto* param : p.getParameters())
-            if (param->getName (100) == name)
-                return param;
-        ADD_FAILURE() << "no parameter " << name;
-        return nullptr;
+        return hostedParameter (p, name);
     }
 
     static juce::AudioBuffer<float> run (juce::AudioPluginInstance& p, int blocks)

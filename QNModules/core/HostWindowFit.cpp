@@ -3,6 +3,10 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "QNModules/core/HostWindowFit.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
 #include <cmath>
 
 namespace QN
@@ -10,64 +14,9 @@ namespace QN
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-/** Keeps the X errors of the requests made while it lives away from the host: an X error
-    that reaches a host whose handler is GTK's default ends the host. The host's window can
-    be gone by the time we look at it (the host closes it before it tells the plug-in). */
-class ScopedErrorTrap
-{
-public:
-    explicit ScopedErrorTrap (::Display* d) : display (d)
-    {
-        failed() = false;
-        previous = juce::X11Symbols::getInstance()->xSetErrorHandler (onError);
-    }
-
-    ~ScopedErrorTrap()
-    {
-        juce::X11Symbols::getInstance()->xSync (display, False);
-        juce::X11Symbols::getInstance()->xSetErrorHandler (previous);
-    }
-
-    /** Waits until the server has handled every request made so far; true when none failed. */
-    bool succeeded()
-    {
-        juce::X11Symbols::getInstance()->xSync (display, False);
-        return ! failed();
-    }
-
-private:
-    static bool& failed()
-    {
-        static bool flag = false;
-        return flag;
-    }
-
-    static int onError (::Display*, XErrorEvent*)
-    {
-        failed() = true;
-        return 0;
-    }
-
-    ::Display* display;
-    XErrorHandler previous = nullptr;
-};
-
-struct Geometry
-{
-    unsigned int width = 0, height = 0;
-};
-
-bool getGeometry (::Display* display, ::Window window, Geometry& g)
-{
-    ::Window root = 0;
-    int x = 0, y = 0;
-    unsigned int border = 0, depth = 0;
-    return juce::X11Symbols::getInstance()->xGetGeometry (display, window, &root, &x, &y, &g.width, &g.height, &border, &depth) != 0;
-}
-
-/** The X window of the editor's peer, when the editor is what a host embedded: the
-    component of a peer, or that component's only content (JUCE's VST2 wrapper holds the
-    editor in a component of its own). */
+/** The X window of the editor's peer, when the editor is what a host embedded and it is
+    showing: the component of a peer, or that component's only content (JUCE's VST2 wrapper
+    holds the editor in a component of its own). */
 ::Window embeddedWindowOf (juce::Component& editor)
 {
     auto* peer = editor.getPeer();
@@ -79,6 +28,51 @@ bool getGeometry (::Display* display, ::Window window, Geometry& g)
     return (::Window) peer->getNativeHandle();
 }
 
+struct HostLook
+{
+    bool embedded = false;         ///< the editor's window has a parent other than the root
+    unsigned int width = 0, height = 0;
+};
+
+/** The size of the window that holds the editor's window, in physical pixels. Only the
+    editor's own window is named in a request, and then its parent as the server reports it
+    in that reply: both exist while the editor's window does. */
+HostLook lookAtHost (::Display* display, ::Window window)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    HostLook look;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (x->xQueryTree (display, window, &root, &parent, &children, &count) != 0)
+    {
+        if (children != nullptr)
+            x->xFree (children);
+        if (parent != 0 && parent != root)
+        {
+            ::Window parentRoot = 0;
+            int px = 0, py = 0;
+            unsigned int border = 0, depth = 0;
+            look.embedded = x->xGetGeometry (display, parent, &parentRoot, &px, &py, &look.width, &look.height, &border, &depth) != 0;
+        }
+    }
+    return look;
+}
+
+/** Events that replies of ours read off the connection wait in Xlib's queue, where JUCE's
+    loop, which wakes when the connection has something to read, would not see them before
+    the next event arrives: hands them to it. */
+void dispatchEventsReadByOurRequests (::Display* display)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    bool waiting = false;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        waiting = x->xEventsQueued (display, QueuedAlready) > 0;
+    }
+    if (waiting)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x->xConnectionNumber (display));
+}
 } // namespace
 #endif
 
@@ -94,61 +88,36 @@ HostWindowFit::~HostWindowFit()
 
 void HostWindowFit::setWatching (bool shouldWatch)
 {
-    if (shouldWatch)
-    {
+    // Only ever from the timer: a look may hand X events to JUCE's loop, which must not
+    // happen inside the component callback that changed the editor's visibility.
+    if (shouldWatch && ! isTimerRunning())
         startTimer (intervalMilliseconds);
-        update();
-    }
-    else
-    {
+    else if (! shouldWatch)
         stopTimer();
-    }
 }
 
-void HostWindowFit::update()
+void HostWindowFit::timerCallback()
 {
-    const auto frame = frameSize();
-    if (frame != followedFrame)
-    {
-        followedFrame = frame;
-        hostsOwnSize = {};
-    }
-    if (frame.isEmpty())
-        return; // not sized yet
-
 #if JUCE_LINUX || JUCE_BSD
+    const auto frame = frameSize();
     const auto window = embeddedWindowOf (editor);
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    if (window == 0 || display == nullptr)
+    if (frame.isEmpty() || window == 0 || display == nullptr)
         return;
 
-    Geometry host;
+    const auto host = lookAtHost (display, window);
+    if (host.embedded)
     {
-        auto* x = juce::X11Symbols::getInstance();
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        ScopedErrorTrap trap (display);
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (x->xQueryTree (display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
-            x->xFree (children);
-        const bool embedded = parent != 0 && parent != root && getGeometry (display, parent, host);
-        if (! trap.succeeded() || ! embedded)
-            return;
+        // The host's window in the editor's units (JUCE places an embedded window in physical pixels).
+        const auto scale = (double) editor.getPeer()->getPlatformScaleFactor();
+        const juce::Point<int> hostSize ((int) std::floor (host.width / scale), (int) std::floor (host.height / scale));
+        const auto size = follower.look ({ frame.getWidth(), frame.getHeight() }, { editor.getWidth(), editor.getHeight() }, hostSize);
+        if (size != juce::Point<int> (editor.getWidth(), editor.getHeight()))
+            editor.setSize (size.x, size.y);
     }
 
-    // The host's window in the editor's units (JUCE places an embedded window in physical pixels).
-    const auto scale = (double) editor.getPeer()->getPlatformScaleFactor();
-    const juce::Point<int> hostSize ((int) std::floor (host.width / scale), (int) std::floor (host.height / scale));
-
-    // While the editor is at its frame's size, the host's window has the size the host
-    // chose for it. Once the editor took that size, a host window that grows again is the
-    // host answering the editor's new size, and is not followed.
-    if (editor.getWidth() == frame.getWidth() && editor.getHeight() == frame.getHeight())
-        hostsOwnSize = hostSize;
-    const int width = juce::jmax (frame.getWidth(), juce::jmin (hostSize.x, hostsOwnSize.x));
-    const int height = juce::jmax (frame.getHeight(), juce::jmin (hostSize.y, hostsOwnSize.y));
-    if (width != editor.getWidth() || height != editor.getHeight())
-        editor.setSize (width, height);
+    // Last: the events may do anything, down to changing the editor again.
+    dispatchEventsReadByOurRequests (display);
 #endif
 }
 } // namespace QN

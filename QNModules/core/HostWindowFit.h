@@ -1,19 +1,32 @@
 #pragma once
-// Fits an editor to the window that a VST2 host embeds it in, when that window is larger.
+// Fits a VST2 editor to the window that its host embeds it in, when that window is larger.
 //
-// A VST2 host gives the plug-in a window of its own to embed the editor in, sizes it from
-// the editor's rectangle and may then make it larger than that: Ardour keeps it at least as
-// wide as its toolbar. JUCE's wrapper keeps the editor's window at the editor's size at the
-// host window's origin, so the rest of the host's window is left to the host, unpainted.
-// This looks at the host's window now and then and gives the editor that window's size; the
-// editor's frame stays at its top-left corner and it paints its background over the rest
-// (BasePluginEditor::getFrameBounds). The wrapper tells the host each size the editor takes.
+// A VST2 host gives the plug-in a window of its own to embed the editor in and may make it
+// larger than the editor asked for (Ardour: at least as wide as its toolbar). JUCE's wrapper
+// keeps the editor's window at the editor's size at the host window's origin, so the rest of
+// the host's window would be left to the host, unpainted. While the editor is shown, this
+// looks at the host's window ten times a second and gives the editor the size that
+// HostWindowFollower works out; the editor keeps its frame at its top-left corner and paints
+// its own background over the rest (BasePluginEditor). The wrapper tells the host each size
+// the editor takes.
 //
-// A host may answer a size by making its window larger again: Ardour makes its socket 6
-// pixels taller than any size a plug-in asks for, so following it on every look would grow
-// the window without end. So the editor follows the host's window only up to the size the
-// host gave it while the editor was at its frame's size; a new frame size (the scale
-// preference) starts over, and a host window smaller again takes the editor back down.
+// Looking is polling: X tells a client of a window's size changes only for windows it
+// selected them on, and the events of the host's window would reach JUCE's connection, whose
+// event loop drops events of windows that are not its own. Selecting them also makes
+// requests on the host's window at moments of our choosing, and the host may have destroyed
+// it by then: an X error in a host whose error handler is GTK's ends the host, and swapping
+// the process-wide handler around our requests races the host's own threads, which swap it
+// too. So each look asks only about the editor's own window (which JUCE keeps alive while
+// the editor shows) and the parent that the server reports for it at that moment, with no
+// handler of ours.
+//
+// A request that waits for the server's reply reads every event that arrived before the
+// reply into Xlib's queue, and JUCE's event loop only wakes for events still unread on the
+// connection: an event read by our look would wait there until the next one arrives (the
+// ConfigureNotify with which the wrapper follows the editor's new size among them, leaving
+// the new room unpainted). Each look hands such events to JUCE's loop at once.
+#include "QNModules/core/HostWindowFollower.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -23,26 +36,21 @@ namespace QN
 class HostWindowFit : private juce::Timer
 {
 public:
-    /** `frameSize` gives the size the editor asks for; `editor` outlives this. */
+    /** `frameSize` gives the size the editor asks for (its frame); `editor` outlives this. */
     HostWindowFit (juce::Component& editor, std::function<juce::Rectangle<int>()> frameSize);
     ~HostWindowFit() override;
 
-    /** Looks at the host's window now and then while the editor is shown. */
+    /** Looks at the host's window while `shouldWatch` (the editor is visible). */
     void setWatching (bool shouldWatch);
-
-    /** One look: gives the editor the host window's size where that is larger than the
-        frame, up to the size the host chose on its own. */
-    void update();
 
     static constexpr int intervalMilliseconds = 100;
 
 private:
-    void timerCallback() override { update(); }
+    void timerCallback() override;
 
     juce::Component& editor;
     std::function<juce::Rectangle<int>()> frameSize;
-    juce::Rectangle<int> followedFrame;
-    juce::Point<int> hostsOwnSize;   ///< the host window's size while the editor was at its frame's
+    HostWindowFollower follower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostWindowFit)
 };

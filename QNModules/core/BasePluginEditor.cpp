@@ -3,6 +3,7 @@
 #include "QNModules/core/HostWindowFit.h"
 #include "QNModules/core/MessageBoxes.h"
 #include "QNModules/core/PresetManager.h"
+#include "QNModules/core/RoomBackground.h"
 #include "QNModules/gui/ParamComponent.h"
 
 namespace QN
@@ -90,8 +91,17 @@ void BasePluginEditor::timerCallback()
 
 void BasePluginEditor::paint (juce::Graphics& g)
 {
-    // The whole editor, so room a host gives beyond the frame shows the background too.
     g.fillAll (juce::Colours::black);
+    if (frameBounds.isEmpty() || frameBounds.contains (getLocalBounds()))
+        return;
+
+    // Room a host gave beyond the frame: the bars (the editor's own children besides the
+    // content) carry their black across the whole window, our surface fills the rest.
+    std::vector<juce::Range<int>> barBands;
+    for (auto* child : getChildren())
+        if (child != viewportContainer.get() && child->isVisible())
+            barBands.push_back (juce::Range<int> (child->getY(), child->getBottom()));
+    RoomBackground::paint (g, getLocalBounds(), frameBounds, barBands);
 }
 
 void BasePluginEditor::paintOverChildren (juce::Graphics& g)

@@ -1,11 +1,13 @@
-// Each built VST2 plug-in's editor in a window that its host makes larger than the editor
-// asked for, as Ardour does it: through the plug-in's own entry point and dispatcher, the
-// editor embedded in a window of the host's (this program's own X connection), which keeps
-// a minimum size (Ardour: its toolbar's width). Seen from the host's side, on the X server:
-// every pixel of the host's window is the editor's (none shows the host window's own
-// colour), the editor's picture is unchanged from the top-left corner, and the room is its
-// background. And a host that answers every size with a larger window (Ardour's socket is
-// 6 pixels taller than any size asked for) does not make the editor chase it.
+// Each built VST2 plug-in's editor in a window that its host makes larger or smaller than
+// the editor asked for, as Ardour does it: through the plug-in's own entry point and
+// dispatcher, the editor embedded in a window of the host's (this program's own X
+// connection), which keeps a minimum size (Ardour: its toolbar's width). Seen from the
+// host's side, on the X server: every pixel of the host's window is the editor's (none shows
+// the host window's own colour), the editor's picture is unchanged from the top-left corner
+// (a smaller window clips it), and the room shows the bars' black and our surface. And a
+// host that answers every size with a larger window (Ardour's socket is 6 pixels taller than
+// any size asked for) does not make the editor chase it, yet a window the host enlarges on
+// its own later (a user dragging its edge) is followed.
 #include "tests/hosting/HostedModules.h"
 #include "tests/support/EditorRoom.h"
 #include "tests/support/TestSupport.h"
@@ -54,13 +56,14 @@ struct Host
     ::Display* display = nullptr;
     ::Window window = 0;
     int minWidth = 0, minHeight = 0, margin = 0;
+    int maxWidth = 1 << 14, maxHeight = 1 << 14;
     std::vector<std::pair<int, int>> requests;
 
     void open (int width, int height)
     {
         display = ::XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr);
-        const int w = std::max (width, minWidth), h = std::max (height + margin, minHeight);
+        const int w = std::clamp (width, minWidth, maxWidth), h = std::clamp (height + margin, minHeight, maxHeight);
         window = ::XCreateSimpleWindow (display, DefaultRootWindow (display), 20, 20, (unsigned) w, (unsigned) h, 0, 0, hostColour);
         ::XMapWindow (display, window);
         ::XSync (display, False);
@@ -69,7 +72,12 @@ struct Host
     void sizeWindow (int width, int height)
     {
         requests.emplace_back (width, height);
-        ::XResizeWindow (display, window, (unsigned) std::max (width, minWidth), (unsigned) std::max (height + margin, minHeight));
+        resize (std::clamp (width, minWidth, maxWidth), std::clamp (height + margin, minHeight, maxHeight));
+    }
+
+    void resize (int width, int height)
+    {
+        ::XResizeWindow (display, window, (unsigned) width, (unsigned) height);
         ::XSync (display, False);
     }
 
@@ -80,6 +88,24 @@ struct Host
         unsigned w = 0, h = 0, border, depth;
         ::XGetGeometry (display, window, &root, &x, &y, &w, &h, &border, &depth);
         return { (int) w, (int) h };
+    }
+
+    /** The size of the window that the plug-in put into the host's. */
+    juce::Point<int> pluginWindowSize() const
+    {
+        ::Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        juce::Point<int> result;
+        if (::XQueryTree (display, window, &root, &parent, &children, &count) != 0 && count > 0)
+        {
+            int x, y;
+            unsigned w = 0, h = 0, border, depth;
+            ::XGetGeometry (display, children[0], &root, &x, &y, &w, &h, &border, &depth);
+            result = { (int) w, (int) h };
+        }
+        if (children != nullptr)
+            ::XFree (children);
+        return result;
     }
 
     /** What the X server shows of the host's window, children included. */
@@ -209,7 +235,16 @@ protected:
     Host host;
 };
 
-TEST_P (Vst2WindowRoom, LargerHostWindowShowsTheEditorAndItsBackgroundOnly)
+/** What the room of this product's editor shows at a frame of `asked`: the top bar's black,
+    a single pedal's bottom bar's black (down to the window's bottom), the surface elsewhere. */
+QN::Test::ExpectedRoom expectedRoom (const Module& m, juce::Point<int> asked)
+{
+    if (m.isBoard())
+        return { asked, { { 0, 40 } } };
+    return { asked, { { 0, 40 }, { asked.y - 30, asked.y } } };
+}
+
+TEST_P (Vst2WindowRoom, HostWindowOfAnotherSizeShowsTheEditorAndItsRoomOnly)
 {
     for (int percent : { 100, 200 })
     {
@@ -222,36 +257,64 @@ TEST_P (Vst2WindowRoom, LargerHostWindowShowsTheEditorAndItsBackgroundOnly)
         ASSERT_EQ (designed.getBounds(), juce::Rectangle<int> (asked.x, asked.y));
         closeEditor();
 
-        // A host whose window is 71 pixels wider and 16 taller than the editor, whatever it asks for.
-        host = {};
-        host.minWidth = asked.x + 71;
-        host.minHeight = asked.y + 16;
-        openEditor (percent);
-        // The editor looks at the host's window on its own timer: give a loaded machine time.
-        QN::Test::RoomDifference difference;
-        for (int tries = 0; tries < 40; ++tries)
+        // A host whose window is 71 pixels wider and 16 taller than the editor, whatever it
+        // asks for; then one whose window is 40 narrower and 30 lower (the editor keeps its
+        // frame, clipped at the right and the bottom).
+        for (auto room : { juce::Point<int> (71, 16), juce::Point<int> (-40, -30) })
         {
-            const auto shown = host.capture();
-            ASSERT_EQ (shown.getBounds(), juce::Rectangle<int> (asked.x + 71, asked.y + 16));
-            if ((difference = QN::Test::compareWithFrame (designed, shown, juce::Colours::black)).none())
-                break;
-            idle (100);
+            SCOPED_TRACE ("room " + room.toString().toStdString());
+            host = {};
+            if (room.x > 0)
+            {
+                host.minWidth = asked.x + room.x;
+                host.minHeight = asked.y + room.y;
+            }
+            else
+            {
+                host.maxWidth = asked.x + room.x;
+                host.maxHeight = asked.y + room.y;
+            }
+            openEditor (percent);
+            // The editor looks at the host's window on its own timer: give a loaded machine time.
+            QN::Test::RoomDifference difference;
+            for (int tries = 0; tries < 40; ++tries)
+            {
+                const auto shown = host.capture();
+                ASSERT_EQ (shown.getBounds(), juce::Rectangle<int> (asked.x + room.x, asked.y + room.y));
+                if ((difference = QN::Test::compareWithFrame (designed, shown, expectedRoom (GetParam(), asked))).none())
+                    break;
+                idle (100);
+            }
+            EXPECT_TRUE (difference.none()) << difference;
+            if (room.x < 0)
+                EXPECT_EQ (host.pluginWindowSize(), asked) << "a smaller host window leaves the editor its frame";
+            closeEditor();
         }
-        EXPECT_TRUE (difference.none()) << difference;
-        closeEditor();
     }
 }
 
-TEST_P (Vst2WindowRoom, HostThatAddsToEverySizeIsNotChased)
+TEST_P (Vst2WindowRoom, HostThatAddsToEverySizeIsNotChasedYetItsOwnLargerWindowIsFollowed)
 {
     host = {};
     host.margin = 6;
     const auto asked = openEditor (100);
-    idle (1000);
+    idle (1500);
     // At most one size of the editor's own: the host's window stops growing.
     EXPECT_LE (host.requests.size(), 3u);
     EXPECT_LE (host.size().y, asked.y + 2 * host.margin);
     EXPECT_EQ (host.size().x, asked.x);
+
+    // The host enlarges its window on its own (a user dragging its corner): the editor takes
+    // all of it but what the host adds to every size.
+    const auto requests = host.requests.size();
+    host.resize (asked.x + 50, asked.y + 40);
+    juce::Point<int> plugin;
+    for (int tries = 0; tries < 40 && (plugin = host.pluginWindowSize()) != juce::Point<int> (asked.x + 50, asked.y + 34); ++tries)
+        idle (100);
+    EXPECT_EQ (plugin, juce::Point<int> (asked.x + 50, asked.y + 34));
+    idle (1500);
+    EXPECT_LE (host.requests.size(), requests + 2);
+    EXPECT_EQ (host.size(), juce::Point<int> (asked.x + 50, asked.y + 40));
 }
 
 std::vector<Module> vst2Modules()

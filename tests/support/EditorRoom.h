@@ -1,19 +1,24 @@
 #pragma once
 // What an editor in a window of another size than it asked for must show: its own picture,
-// unchanged, from the window's top-left corner, and its background in all the room beyond
-// (a window smaller than asked for clips the same picture). Used on in-process snapshots and
-// on X captures of hosted plug-ins alike.
+// unchanged, from the window's top-left corner (a window smaller than asked for clips that
+// same picture), and in all the room beyond it the bars' black at the bars' heights (a bar
+// along the frame's bottom edge on down to the window's bottom) and our dark surface
+// everywhere else. Used on in-process snapshots and on X captures of hosted plug-ins alike.
+#include "QNModules/core/RoomBackground.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <ostream>
+#include <vector>
 
 namespace QN::Test
 {
 struct RoomDifference
 {
     int insideFrame = 0;    ///< pixels of the editor's picture that changed
-    int outsideFrame = 0;   ///< pixels of the extra room that are not the background
+    int outsideFrame = 0;   ///< pixels of the extra room that are not what the room shows
     juce::Point<int> firstInside { -1, -1 }, firstOutside { -1, -1 };
+    juce::Colour firstOutsideColour;
 
     bool none() const { return insideFrame == 0 && outsideFrame == 0; }
 };
@@ -21,14 +26,32 @@ struct RoomDifference
 inline std::ostream& operator<< (std::ostream& os, const RoomDifference& d)
 {
     return os << d.insideFrame << " pixels of the editor's picture differ (first at " << d.firstInside.toString()
-              << "), " << d.outsideFrame << " pixels of the room beyond it are not the background (first at "
-              << d.firstOutside.toString() << ")";
+              << "), " << d.outsideFrame << " pixels of the room beyond it are not the room's (first at "
+              << d.firstOutside.toString() << ": " << d.firstOutsideColour.toDisplayString (true) << ")";
 }
 
+/** The room's picture beside and below a frame of `frameSize` at the window's top-left
+    corner: black in the rows of each bar (`bars`: the bars' vertical ranges in the window; a
+    bar that ends at the frame's bottom edge goes on to the window's bottom), the surface in
+    all other rows. */
+struct ExpectedRoom
+{
+    juce::Point<int> frameSize;
+    std::vector<juce::Range<int>> bars;
+
+    juce::Colour at (int y) const
+    {
+        for (auto bar : bars)
+            if (bar.contains (y) || (bar.getEnd() >= frameSize.y && y >= bar.getStart()))
+                return juce::Colours::black;
+        return juce::Colour (QN::RoomBackground::surfaceArgb);
+    }
+};
+
 /** Compares `shown` (a window's content) with `designed` (the editor at the size it asked
-    for) placed at the top-left corner, and `background` (opaque) everywhere else.
-    `tolerance` allows for captures that went through another pixel format. */
-inline RoomDifference compareWithFrame (const juce::Image& designed, const juce::Image& shown, juce::Colour background,
+    for) placed at the top-left corner, and with `room` everywhere else. `tolerance` allows
+    for captures that went through another pixel format. */
+inline RoomDifference compareWithFrame (const juce::Image& designed, const juce::Image& shown, const ExpectedRoom& room,
                                         int tolerance = 0)
 {
     RoomDifference d;
@@ -48,9 +71,10 @@ inline RoomDifference compareWithFrame (const juce::Image& designed, const juce:
                 if (! near (pixel, a.getPixelColour (x, y)) && d.insideFrame++ == 0)
                     d.firstInside = { x, y };
             }
-            else if (! near (pixel, background) && d.outsideFrame++ == 0)
+            else if (! near (pixel, room.at (y)) && d.outsideFrame++ == 0)
             {
                 d.firstOutside = { x, y };
+                d.firstOutsideColour = pixel;
             }
         }
     return d;

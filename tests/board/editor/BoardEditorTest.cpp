@@ -326,38 +326,54 @@ TEST_F (BoardEditorTest, DragEndingAfterAHostRestoredTheChainLeavesTheRestoredCh
 }
 
 /** A host may make the editor's view another size than it asked for (JUCE's VST3 wrapper
-    passes a host's onSize on as the editor's bounds), with pedals on the board or without:
-    the editor keeps its picture from the top-left corner, the top bar's controls above the
-    face, shows its background in the rest and asks for no size of its own meanwhile. */
-TEST_F (BoardEditorTest, RoomAHostAddsShowsTheBackgroundAndMovesNoControl)
+    passes a host's onSize on as the editor's bounds), with pedals on the board: the editor
+    keeps its picture from the top-left corner and the top bar's controls above the face; in
+    the room beyond it the top bar's black runs across the window and the surface fills the
+    rest, with no control of its own there. A scale chosen while the view is larger or
+    smaller than the frame asks for exactly the new frame; nothing else asks for a size. */
+TEST_F (BoardEditorTest, RoomAHostAddsShowsTheRoomAndMovesNoControl)
 {
     addPedals ({ 2, 8 });
     auto& presetBox = editor->getTopBar().getPresetBox();
-    for (int scale : { 100, 200 })
+    const std::vector<juce::Point<int>> rooms { { 120, 6 }, { 0, 60 }, { -200, -100 } };
+    const struct { int scale; juce::Point<int> frame; } steps[] { { 100, { 953, 520 } }, { 200, { 1898, 996 } }, { 100, { 953, 520 } } };
+    for (int step = 0; step < 3; ++step)
     {
+        const int scale = steps[step].scale;
         SCOPED_TRACE (scale);
+        // Entered from the last room of the step before: smaller than the frame, then larger.
         preferences->setValue ("scale", scale);
         editor->preferencesChanged();
+        ASSERT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (steps[step].frame.x, steps[step].frame.y));
         ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }));
         QN::Test::pumpMessages (20);
         const auto asked = editor->getLocalBounds();
         const auto designed = editor->createComponentSnapshot (asked);
         const auto topBar = editor->getTopBar().getBounds();
         const auto menu = editor->getOversamplingCombo().getBounds();
-        for (auto room : { juce::Point<int> (120, 6), juce::Point<int> (0, 60), juce::Point<int> (-200, -100) })
+        const QN::Test::ExpectedRoom expected { { asked.getWidth(), asked.getHeight() }, { { 0, 40 } } };
+        for (size_t i = 0; i < rooms.size(); ++i)
         {
+            const auto room = rooms[step % 2 == 0 ? i : rooms.size() - 1 - i];
             SCOPED_TRACE ("room " + room.toString().toStdString());
             const int w = asked.getWidth() + room.x, h = asked.getHeight() + room.y;
             editor->setSize (w, h);
-            const auto difference = QN::Test::compareWithFrame (designed, editor->createComponentSnapshot ({ w, h }),
-                                                                juce::Colours::black);
+            const auto shown = editor->createComponentSnapshot ({ w, h });
+            if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
+            {
+                auto file = juce::File (dir).getChildFile ("room_board_" + juce::String (scale) + "_" + juce::String (w) + "x"
+                                                           + juce::String (h) + ".png");
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                juce::PNGImageFormat().writeImageToStream (shown, out);
+            }
+            const auto difference = QN::Test::compareWithFrame (designed, shown, expected);
             EXPECT_TRUE (difference.none()) << difference;
             EXPECT_EQ (editor->getTopBar().getBounds(), topBar);
             EXPECT_EQ (editor->getOversamplingCombo().getBounds(), menu);
             editor->preferencesChanged();
             EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (w, h));
         }
-        editor->setSize (asked.getWidth(), asked.getHeight());
     }
 }
 

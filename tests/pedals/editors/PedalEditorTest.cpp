@@ -418,34 +418,52 @@ TEST_P (PedalEditorTest, PluginFrameHoldsTheBarsAndTheOversamplingMenu)
 /** A host may make the editor's view another size than it asked for (JUCE's VST3 wrapper
     passes a host's onSize on as the editor's bounds): Ardour keeps it as wide as its toolbar,
     71 or 91 pixels wider, and makes it a few pixels taller; other hosts make it smaller. The
-    editor keeps its picture, bars included, from the top-left corner and shows its
-    background in the rest, and asks for no size of its own while nothing about it changed. */
-TEST_P (PedalEditorTest, RoomAHostAddsShowsTheBackgroundAndMovesNoControl)
+    editor keeps its picture, bars included, from the top-left corner; in the room beyond it
+    the bars' black runs across the window (the bottom bar's down to its bottom) and the
+    surface fills the rest, with no control of its own there. A scale chosen while the view
+    is larger or smaller than the frame asks for exactly the new frame, and asking again for
+    a frame that did not change asks for nothing. */
+TEST_P (PedalEditorTest, RoomAHostAddsShowsTheRoomAndMovesNoControl)
 {
     auto& presetBox = editor->getTopBar().getPresetBox();
-    for (int scale : { 100, 200 })
+    const std::vector<juce::Point<int>> rooms { { 71, 16 }, { 91, 16 }, { 91, 0 }, { 0, 6 }, { -40, -30 } };
+    const struct { int scale; juce::Point<int> frame; } steps[] { { 100, { 321, 424 } }, { 200, { 634, 794 } }, { 100, { 321, 424 } } };
+    for (int step = 0; step < 3; ++step)
     {
+        const int scale = steps[step].scale;
         SCOPED_TRACE (scale);
+        // Entered from the last room of the step before: smaller than the frame, then larger.
         preferences->setValue ("scale", scale);
         editor->preferencesChanged();
+        ASSERT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (steps[step].frame.x, steps[step].frame.y));
         ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }));
         const auto asked = editor->getLocalBounds();
         const auto designed = editor->createComponentSnapshot (asked);
         const auto topBar = editor->getTopBar().getBounds(), bottomBar = editor->getBottomBar().getBounds();
-        for (auto room : { juce::Point<int> (71, 16), juce::Point<int> (91, 0), juce::Point<int> (0, 6), juce::Point<int> (-40, -30) })
+        const QN::Test::ExpectedRoom expected { { asked.getWidth(), asked.getHeight() },
+                                                { { 0, 40 }, { asked.getHeight() - 30, asked.getHeight() } } };
+        for (size_t i = 0; i < rooms.size(); ++i)
         {
+            const auto room = rooms[step % 2 == 0 ? i : rooms.size() - 1 - i];
             SCOPED_TRACE ("room " + room.toString().toStdString());
             const int w = asked.getWidth() + room.x, h = asked.getHeight() + room.y;
             editor->setSize (w, h);
-            const auto difference = QN::Test::compareWithFrame (designed, editor->createComponentSnapshot ({ w, h }),
-                                                                juce::Colours::black);
+            const auto shown = editor->createComponentSnapshot ({ w, h });
+            if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
+            {
+                auto file = juce::File (dir).getChildFile (juce::String ("room_") + GetParam().name + "_" + juce::String (scale) + "_"
+                                                           + juce::String (w) + "x" + juce::String (h) + ".png");
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                juce::PNGImageFormat().writeImageToStream (shown, out);
+            }
+            const auto difference = QN::Test::compareWithFrame (designed, shown, expected);
             EXPECT_TRUE (difference.none()) << difference;
             EXPECT_EQ (editor->getTopBar().getBounds(), topBar);
             EXPECT_EQ (editor->getBottomBar().getBounds(), bottomBar);
             editor->preferencesChanged();
             EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (w, h));
         }
-        editor->setSize (asked.getWidth(), asked.getHeight());
     }
 }
 #endif

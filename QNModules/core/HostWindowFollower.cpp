@@ -7,20 +7,23 @@ juce::Point<int> HostWindowFollower::look (juce::Point<int> frame, juce::Point<i
     if (looksWaiting >= 0)
     {
         // The host's window changed since the editor took its last size: that is the host's
-        // answer, and whatever it holds beyond the size taken is what the host adds. A host
-        // that keeps its window as it was adds nothing (or nothing it has shown yet).
+        // answer, late or not, and what it holds beyond the size taken is what the host adds
+        // to every size. A window that grew by more than a host adds, or shrank below the
+        // size taken, is the host's own doing; so is any change long after.
         if (host != hostWhenAsked)
         {
-            margin = { juce::jmax (0, host.x - asked.x), juce::jmax (0, host.y - asked.y) };
+            const auto excess = host - asked;
+            if (excess.x >= 0 && excess.y >= 0 && excess.x <= maximumMargin && excess.y <= maximumMargin)
+                margin = excess;
             looksWaiting = -1;
         }
-        else if (++looksWaiting < answerLooks)
+        else if (++looksWaiting >= lateAnswerLooks)
         {
-            return editor;
+            looksWaiting = -1;   // the host keeps its window as it was: it adds nothing we know of
         }
-        else
+        else if (looksWaiting < answerLooks)
         {
-            looksWaiting = -1;
+            return editor;   // holding still for the answer
         }
     }
 

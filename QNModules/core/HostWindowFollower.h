@@ -17,9 +17,13 @@ namespace QN
 class HostWindowFollower
 {
 public:
-    /** Looks the follower waits for the host's answer to a size before taking the host's
-        window as the host's own choice again. */
+    /** Looks the follower holds still after the editor took a size, for the host's answer. */
     static constexpr int answerLooks = 10;
+    /** Looks after which a change of the host's window is no longer taken as a late answer. */
+    static constexpr int lateAnswerLooks = 50;
+    /** The most a host is believed to add to a size: a window that grew by more than that
+        after the editor took a size was enlarged by the host on its own (by the user). */
+    static constexpr int maximumMargin = 32;
 
     /** One look at the host's window: `frame` is the size the editor needs, `editor` the
         size it has, `host` the host window's size, all in the editor's units. Returns the

@@ -95,13 +95,14 @@ void BasePluginEditor::paint (juce::Graphics& g)
     if (frameBounds.isEmpty() || frameBounds.contains (getLocalBounds()))
         return;
 
-    // Room a host gave beyond the frame: the bars (the editor's own children besides the
-    // content) carry their black across the whole window, our surface fills the rest.
+    // Room a host gave beyond the frame: the surface beside the face between the bars (the
+    // editor's own children besides the content), the bars' black everywhere else.
     std::vector<juce::Range<int>> barBands;
     for (auto* child : getChildren())
         if (child != viewportContainer.get() && child->isVisible())
             barBands.push_back (juce::Range<int> (child->getY(), child->getBottom()));
-    RoomBackground::paint (g, getLocalBounds(), frameBounds, barBands);
+    const auto content = viewportContainer->getBounds();
+    RoomBackground::paint (g, getLocalBounds(), frameBounds, { content.getY(), content.getBottom() }, barBands);
 }
 
 void BasePluginEditor::paintOverChildren (juce::Graphics& g)

@@ -2,7 +2,7 @@
 
 namespace QN::RoomBackground
 {
-void paint (juce::Graphics& g, juce::Rectangle<int> window, juce::Rectangle<int> frame,
+void paint (juce::Graphics& g, juce::Rectangle<int> window, juce::Rectangle<int> frame, juce::Range<int> faceRows,
             const std::vector<juce::Range<int>>& barBands)
 {
     juce::RectangleList<int> room (window);
@@ -10,16 +10,17 @@ void paint (juce::Graphics& g, juce::Rectangle<int> window, juce::Rectangle<int>
     if (room.isEmpty())
         return;
 
+    juce::RectangleList<int> surface (juce::Rectangle<int> (frame.getRight(), faceRows.getStart(),
+                                                            window.getRight() - frame.getRight(), faceRows.getLength()));
+    for (auto band : barBands)
+        surface.subtract ({ window.getX(), band.getStart(), window.getWidth(), band.getLength() });
+    surface.clipTo (window);
+
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (room);
-    g.setColour (juce::Colour (surfaceArgb));
-    g.fillRect (window);
     g.setColour (juce::Colours::black);
-    for (auto band : barBands)
-    {
-        if (band.getEnd() >= frame.getBottom())
-            band = band.withEnd (juce::jmax (band.getEnd(), window.getBottom()));
-        g.fillRect (window.getX(), band.getStart(), window.getWidth(), band.getLength());
-    }
+    g.fillRect (window);
+    g.setColour (juce::Colour (surfaceArgb));
+    g.fillRectList (surface);
 }
 } // namespace QN::RoomBackground

@@ -4,10 +4,10 @@
 // connection), which keeps a minimum size (Ardour: its toolbar's width). Seen from the
 // host's side, on the X server: every pixel of the host's window is the editor's (none shows
 // the host window's own colour), the editor's picture is unchanged from the top-left corner
-// (a smaller window clips it), and the room shows the bars' black and our surface. And a
-// host that answers every size with a larger window (Ardour's socket is 6 pixels taller than
-// any size asked for) does not make the editor chase it, yet a window the host enlarges on
-// its own later (a user dragging its edge) is followed.
+// (a smaller window clips it), and the room shows our surface beside the face and black
+// elsewhere. And a host that answers every size with a larger window (Ardour's socket is 6
+// pixels taller than any size asked for) does not make the editor chase it, yet a window the
+// host enlarges on its own later (a user dragging its edge) is followed.
 #include "tests/hosting/HostedModules.h"
 #include "tests/support/EditorRoom.h"
 #include "tests/support/TestSupport.h"
@@ -235,13 +235,13 @@ protected:
     Host host;
 };
 
-/** What the room of this product's editor shows at a frame of `asked`: the top bar's black,
-    a single pedal's bottom bar's black (down to the window's bottom), the surface elsewhere. */
+/** What the room of this product's editor shows at a frame of `asked`: the surface beside
+    the face (below the top bar, above a single pedal's bottom bar), black elsewhere. */
 QN::Test::ExpectedRoom expectedRoom (const Module& m, juce::Point<int> asked)
 {
     if (m.isBoard())
-        return { asked, { { 0, 40 } } };
-    return { asked, { { 0, 40 }, { asked.y - 30, asked.y } } };
+        return { asked, { 40, asked.y - 4 }, { { 0, 40 } } };
+    return { asked, { 40, asked.y - 14 }, { { 0, 40 }, { asked.y - 30, asked.y } } };
 }
 
 TEST_P (Vst2WindowRoom, HostWindowOfAnotherSizeShowsTheEditorAndItsRoomOnly)

@@ -1,9 +1,9 @@
 #pragma once
 // What an editor in a window of another size than it asked for must show: its own picture,
 // unchanged, from the window's top-left corner (a window smaller than asked for clips that
-// same picture), and in all the room beyond it the bars' black at the bars' heights (a bar
-// along the frame's bottom edge on down to the window's bottom) and our dark surface
-// everywhere else. Used on in-process snapshots and on X captures of hosted plug-ins alike.
+// same picture), and in the room beyond it our dark surface beside the face between the
+// bars, black everywhere else (the bars' heights across the window, all below the face).
+// Used on in-process snapshots and on X captures of hosted plug-ins alike.
 #include "QNModules/core/RoomBackground.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -31,18 +31,20 @@ inline std::ostream& operator<< (std::ostream& os, const RoomDifference& d)
 }
 
 /** The room's picture beside and below a frame of `frameSize` at the window's top-left
-    corner: black in the rows of each bar (`bars`: the bars' vertical ranges in the window; a
-    bar that ends at the frame's bottom edge goes on to the window's bottom), the surface in
-    all other rows. */
+    corner: the surface right of the frame in the face's rows (`faceRows`) that no bar covers
+    (`bars`: the bars' vertical ranges), black everywhere else. */
 struct ExpectedRoom
 {
     juce::Point<int> frameSize;
+    juce::Range<int> faceRows;
     std::vector<juce::Range<int>> bars;
 
-    juce::Colour at (int y) const
+    juce::Colour at (int x, int y) const
     {
+        if (x < frameSize.x || ! faceRows.contains (y))
+            return juce::Colours::black;
         for (auto bar : bars)
-            if (bar.contains (y) || (bar.getEnd() >= frameSize.y && y >= bar.getStart()))
+            if (bar.contains (y))
                 return juce::Colours::black;
         return juce::Colour (QN::RoomBackground::surfaceArgb);
     }
@@ -71,7 +73,7 @@ inline RoomDifference compareWithFrame (const juce::Image& designed, const juce:
                 if (! near (pixel, a.getPixelColour (x, y)) && d.insideFrame++ == 0)
                     d.firstInside = { x, y };
             }
-            else if (! near (pixel, room.at (y)) && d.outsideFrame++ == 0)
+            else if (! near (pixel, room.at (x, y)) && d.outsideFrame++ == 0)
             {
                 d.firstOutside = { x, y };
                 d.firstOutsideColour = pixel;

@@ -328,8 +328,8 @@ TEST_F (BoardEditorTest, DragEndingAfterAHostRestoredTheChainLeavesTheRestoredCh
 /** A host may make the editor's view another size than it asked for (JUCE's VST3 wrapper
     passes a host's onSize on as the editor's bounds), with pedals on the board: the editor
     keeps its picture from the top-left corner and the top bar's controls above the face; in
-    the room beyond it the top bar's black runs across the window and the surface fills the
-    rest, with no control of its own there. A scale chosen while the view is larger or
+    the room beyond it the surface lies beside the face and black runs across the window at
+    the top bar's height and below the face, with no control of its own there. A scale chosen while the view is larger or
     smaller than the frame asks for exactly the new frame; nothing else asks for a size. */
 TEST_F (BoardEditorTest, RoomAHostAddsShowsTheRoomAndMovesNoControl)
 {
@@ -351,7 +351,7 @@ TEST_F (BoardEditorTest, RoomAHostAddsShowsTheRoomAndMovesNoControl)
         const auto designed = editor->createComponentSnapshot (asked);
         const auto topBar = editor->getTopBar().getBounds();
         const auto menu = editor->getOversamplingCombo().getBounds();
-        const QN::Test::ExpectedRoom expected { { asked.getWidth(), asked.getHeight() }, { { 0, 40 } } };
+        const QN::Test::ExpectedRoom expected { { asked.getWidth(), asked.getHeight() }, { 40, asked.getHeight() - 4 }, { { 0, 40 } } };
         for (size_t i = 0; i < rooms.size(); ++i)
         {
             const auto room = rooms[step % 2 == 0 ? i : rooms.size() - 1 - i];

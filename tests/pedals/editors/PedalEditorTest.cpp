@@ -419,8 +419,8 @@ TEST_P (PedalEditorTest, PluginFrameHoldsTheBarsAndTheOversamplingMenu)
     passes a host's onSize on as the editor's bounds): Ardour keeps it as wide as its toolbar,
     71 or 91 pixels wider, and makes it a few pixels taller; other hosts make it smaller. The
     editor keeps its picture, bars included, from the top-left corner; in the room beyond it
-    the bars' black runs across the window (the bottom bar's down to its bottom) and the
-    surface fills the rest, with no control of its own there. A scale chosen while the view
+    the surface lies beside the face between the bars and the bars' black runs across the
+    window and down below the face, with no control of its own there. A scale chosen while the view
     is larger or smaller than the frame asks for exactly the new frame, and asking again for
     a frame that did not change asks for nothing. */
 TEST_P (PedalEditorTest, RoomAHostAddsShowsTheRoomAndMovesNoControl)
@@ -440,7 +440,7 @@ TEST_P (PedalEditorTest, RoomAHostAddsShowsTheRoomAndMovesNoControl)
         const auto asked = editor->getLocalBounds();
         const auto designed = editor->createComponentSnapshot (asked);
         const auto topBar = editor->getTopBar().getBounds(), bottomBar = editor->getBottomBar().getBounds();
-        const QN::Test::ExpectedRoom expected { { asked.getWidth(), asked.getHeight() },
+        const QN::Test::ExpectedRoom expected { { asked.getWidth(), asked.getHeight() }, { 40, asked.getHeight() - 14 },
                                                 { { 0, 40 }, { asked.getHeight() - 30, asked.getHeight() } } };
         for (size_t i = 0; i < rooms.size(); ++i)
         {

@@ -73,7 +73,7 @@ public:
     /** Where the frame (border and content, as the last rescale made them) lies in the
         editor: its top-left corner, at the size the editor asked its host for. A host may
         give the editor more room than that or less; the frame keeps its size and place,
-        the base paints the background over any extra room and a smaller window clips the
+        the base paints the room beyond it (RoomBackground) and a smaller window clips the
         frame at its right and bottom. Derived editors lay their bars out on this, not on
         the editor's own bounds. */
     juce::Rectangle<int> getFrameBounds() const noexcept { return frameBounds; }

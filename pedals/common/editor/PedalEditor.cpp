@@ -172,8 +172,8 @@ juce::BorderSize<int> PedalEditor::getContentBorder()
 void PedalEditor::resized()
 {
 #if QN_PEDAL_SINGLE_PLUGIN
-    // On the frame, not the window: room a host adds beside or below the face stays
-    // empty, and the power switch and the oversampling menu stay over the face.
+    // On the frame, not the window: the power switch and the oversampling menu stay over
+    // the face when a host adds room beside or below it (the base paints that room).
     const auto frame = getFrameBounds();
     if (topBar != nullptr)
         topBar->setBounds (frame.getX(), frame.getY(), frame.getWidth(), topBarHeight);

@@ -46,12 +46,22 @@ void PedalViewport::resized()
     // The row is at least as wide as what the viewport shows.
     if (row != nullptr)
         row->layoutPedals (false);
+    // The viewport announced its new visible area while the row still had its old width (a
+    // smaller scale: the row was wider than the view then); the row's new width may leave
+    // that area as it was, and the viewport announces nothing more.
+    updateShadows();
 }
 
-void PedalViewport::visibleAreaChanged (const juce::Rectangle<int>& area)
+void PedalViewport::visibleAreaChanged (const juce::Rectangle<int>&)
 {
-    if (leftShadow == nullptr || rightShadow == nullptr)
+    updateShadows();
+}
+
+void PedalViewport::updateShadows()
+{
+    if (leftShadow == nullptr || rightShadow == nullptr || row == nullptr)
         return;
+    const auto area = getViewArea();
     leftShadow->setVisible (area.getX() > 0);
     rightShadow->setVisible (area.getRight() < row->getWidth());
 }

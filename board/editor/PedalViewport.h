@@ -38,6 +38,9 @@ public:
     bool isChainFull() const;
 
 private:
+    /** Shows each edge's shadow while the row goes on past that edge. */
+    void updateShadows();
+
     PedalChain* chain;
     std::unique_ptr<PedalChainView> row;
     std::unique_ptr<EdgeShadow<false>> leftShadow;

@@ -16,12 +16,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +90,29 @@ struct Host
         unsigned w = 0, h = 0, border, depth;
         ::XGetGeometry (display, window, &root, &x, &y, &w, &h, &border, &depth);
         return { (int) w, (int) h };
+    }
+
+    /** A point of the host's window on the screen. */
+    juce::Point<int> onScreen (juce::Point<int> local) const
+    {
+        int x = 0, y = 0;
+        ::Window child;
+        ::XTranslateCoordinates (display, window, DefaultRootWindow (display), local.x, local.y, &x, &y, &child);
+        return { x, y };
+    }
+
+    /** The pointer to a point of the host's window, as a user moves it (the X server's test
+        extension), with the left button pressed and let go there when `click`. */
+    void pointAt (juce::Point<int> local, bool click = false)
+    {
+        const auto p = onScreen (local);
+        ::XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+        if (click)
+        {
+            ::XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            ::XTestFakeButtonEvent (display, 1, False, 30);
+        }
+        ::XSync (display, False);
     }
 
     /** The size of the window that the plug-in put into the host's. */
@@ -315,6 +340,89 @@ TEST_P (Vst2WindowRoom, HostThatAddsToEverySizeIsNotChasedYetItsOwnLargerWindowI
     idle (1500);
     EXPECT_LE (host.requests.size(), requests + 2);
     EXPECT_EQ (host.size(), juce::Point<int> (asked.x + 50, asked.y + 40));
+}
+
+/** The scale chosen in the editor's own settings menu while it is open in a host window
+    that keeps a minimum size (Ardour's toolbar): the editor asks for its new frame and
+    shows it, and once the frame is smaller than the host's window again, fills the window
+    with its room. (Last in this file: it leaves the plug-in's scale as it chose it.) */
+TEST_P (Vst2WindowRoom, ScaleChosenWhileOpenInALargerHostWindow)
+{
+    int dummy = 0;
+    host.display = ::XOpenDisplay (nullptr);
+    ASSERT_NE (host.display, nullptr);
+    const bool xtest = ::XTestQueryExtension (host.display, &dummy, &dummy, &dummy, &dummy);
+    host.close();
+    if (! xtest)
+        GTEST_SKIP() << "the X server has no test extension";
+
+    // The editor's pictures at both scales, each in a window just its size.
+    std::map<int, std::pair<juce::Point<int>, juce::Image>> designed;
+    for (int percent : { 100, 200 })
+    {
+        host = {};
+        const auto asked = openEditor (percent);
+        designed[percent] = { asked, host.capture() };
+        closeEditor();
+    }
+    const auto small = designed[100].first;
+    host = {};
+    host.minWidth = small.x + 71;
+    host.minHeight = small.y + 16;
+    openEditor (100);
+
+    // The settings menu (its button in the top bar's left corner), "Scale", then the size.
+    // Where the menu's rows lie is the look-and-feel's: measured, in the editor's units.
+    const auto choose = [this] (int row) {
+        host.pointAt ({ 20, 20 });
+        idle (300);
+        host.pointAt ({ 20, 20 }, true);
+        idle (800);
+        host.pointAt ({ 45, 120 });
+        idle (800);
+        host.pointAt ({ 195, 120 });
+        idle (400);
+        host.pointAt ({ 195, 120 + 22 * row });
+        idle (400);
+        host.pointAt ({ 195, 120 + 22 * row }, true);
+        host.pointAt ({ 1000, 1000 });   // away, so that no popup of the editor lies over its window
+    };
+    const auto settles = [this] (const juce::Image& picture, juce::Point<int> window, const QN::Test::ExpectedRoom& room) {
+        QN::Test::RoomDifference difference;
+        juce::Image shown;
+        for (int tries = 0; tries < 50; ++tries)
+        {
+            idle (100);
+            shown = host.capture();
+            if (shown.getBounds() == juce::Rectangle<int> (window.x, window.y)
+                && (difference = QN::Test::compareWithFrame (picture, shown, room)).none())
+                return;
+        }
+        EXPECT_EQ (shown.getBounds(), juce::Rectangle<int> (window.x, window.y));
+        EXPECT_TRUE (difference.none()) << difference;
+        if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
+            for (auto [name, image] : { std::pair ("designed", picture), std::pair ("shown", shown) })
+            {
+                auto file = juce::File (dir).getChildFile (juce::String (GetParam().target) + "_" + name + ".png");
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                juce::PNGImageFormat().writeImageToStream (image, out);
+            }
+    };
+
+    choose (4);   // 200 %
+    {
+        SCOPED_TRACE ("200 %");
+        const auto big = designed[200].first;
+        settles (designed[200].second, { std::max (big.x, host.minWidth), std::max (big.y, host.minHeight) }, expectedRoom (GetParam(), big));
+        EXPECT_EQ (host.pluginWindowSize(), big);
+    }
+    choose (0);   // 100 %
+    {
+        SCOPED_TRACE ("100 %");
+        settles (designed[100].second, { host.minWidth, host.minHeight }, expectedRoom (GetParam(), small));
+        EXPECT_EQ (host.pluginWindowSize(), juce::Point<int> (host.minWidth, host.minHeight));
+    }
 }
 
 std::vector<Module> vst2Modules()

@@ -377,6 +377,31 @@ TEST_F (BoardEditorTest, RoomAHostAddsShowsTheRoomAndMovesNoControl)
     }
 }
 
+/** The scale changed while the editor is open and back: the editor shows what it showed
+    before, with the board empty (where the row is no wider than the view) and with pedals. */
+TEST_F (BoardEditorTest, ScaleChangedAndBackShowsTheSamePicture)
+{
+    auto& presetBox = editor->getTopBar().getPresetBox();
+    ASSERT_TRUE (QN::Test::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); }));
+    for (bool pedals : { false, true })
+    {
+        SCOPED_TRACE (pedals ? "pedals" : "empty");
+        if (pedals)
+            addPedals ({ 2, 8 });
+        QN::Test::pumpMessages (20);
+        const auto before = editor->createComponentSnapshot (editor->getLocalBounds());
+        for (int scale : { 200, 100 })
+        {
+            preferences->setValue ("scale", scale);
+            editor->preferencesChanged();
+            QN::Test::pumpMessages (20);
+        }
+        const QN::Test::ExpectedRoom noRoom { { before.getWidth(), before.getHeight() }, {}, {} };
+        const auto difference = QN::Test::compareWithFrame (before, editor->createComponentSnapshot (editor->getLocalBounds()), noRoom);
+        EXPECT_TRUE (difference.none()) << difference;
+    }
+}
+
 TEST_F (BoardEditorTest, RendersWithoutADisplay)
 {
     addPedals ({ 3, 2, 8 });

@@ -54,7 +54,8 @@ inline int longestQuietRun (const Recording& r, int from, int to, float quiet)
 }
 
 /** A switch heard in a recording: the largest step in the switch's window against the
-    largest of the steady windows before and after it, and the longest quiet run in the
+    largest of the steady windows before and after it (and `passedStep`, the largest step of
+    any steady state the switch passes on its way), and the longest quiet run in the
     switch's window (quiet: a thousandth of the steady signal's peak). */
 struct SwitchMeasure
 {
@@ -63,9 +64,10 @@ struct SwitchMeasure
     int steadyQuietRun = 0;
 };
 
-inline SwitchMeasure measureSwitch (const Recording& r, int steadyBeforeFrom, int switchFrom, int switchTo, int steadyAfterTo)
+inline SwitchMeasure measureSwitch (const Recording& r, int steadyBeforeFrom, int switchFrom, int switchTo, int steadyAfterTo,
+                                    float passedStep = 0.0f)
 {
-    const float steadyStep = std::max (largestStep (r, steadyBeforeFrom, switchFrom), largestStep (r, switchTo, steadyAfterTo));
+    const float steadyStep = std::max ({ largestStep (r, steadyBeforeFrom, switchFrom), largestStep (r, switchTo, steadyAfterTo), passedStep });
     const float steadyPeak = std::max (peakOf (r, steadyBeforeFrom, switchFrom), peakOf (r, switchTo, steadyAfterTo));
     const float quiet = 1.0e-3f * steadyPeak;
     SwitchMeasure m;

@@ -57,6 +57,34 @@ void play (QzrvAudioProcessor& board, Tone& tone, int samples, int block, Record
     }
 }
 
+class AmpSwitchFixture : public BoardTest
+{
+protected:
+    /** A board that has played the tone with Amp Select at `model` for a while. */
+    static std::unique_ptr<QzrvAudioProcessor> settledBoard (double rate, int block, int model, Tone& tone)
+    {
+        auto board = makeBoard (rate, block);
+        setPlain (*board, "amps", (float) model);
+        board->reset();
+        play (*board, tone, (int) (0.25 * rate), block, nullptr);
+        return board;
+    }
+
+    /** The tone through a board long settled at `model`: its largest step and its peak. */
+    struct Steady
+    {
+        float step, peak;
+    };
+    static Steady steadyOf (double rate, int block, int model)
+    {
+        Tone tone { rate };
+        auto board = settledBoard (rate, block, model, tone);
+        Recording steady;
+        play (*board, tone, (int) (0.1 * rate), block, &steady);
+        return { largestStep (steady, 0, steady.size()), peakOf (steady, 0, steady.size()) };
+    }
+};
+
 struct SwitchCase
 {
     double rate;
@@ -64,27 +92,21 @@ struct SwitchCase
 };
 void PrintTo (const SwitchCase& c, std::ostream* os) { *os << c.rate << " Hz, blocks of " << c.block; }
 
-class BoardAmpSwitchTest : public BoardTest, public ::testing::WithParamInterface<SwitchCase>
+class BoardAmpSwitchTest : public AmpSwitchFixture, public ::testing::WithParamInterface<SwitchCase>
 {
 protected:
-    /** A board that has played the tone with Amp Select at `model` for a while. */
-    std::unique_ptr<QzrvAudioProcessor> settledBoard (int model, Tone& tone)
-    {
-        const auto c = GetParam();
-        auto board = makeBoard (c.rate, c.block);
-        setPlain (*board, "amps", (float) model);
-        board->reset();
-        play (*board, tone, (int) (0.25 * c.rate), c.block, nullptr);
-        return board;
-    }
-
     /** Steady, then Amp Select changed to each of `models` at its time (seconds after the
-        first change, at the next block boundary), then steady again. */
-    SwitchMeasure switchWhilePlaying (int from, std::vector<std::pair<double, int>> models, int& latencyAfter)
+        first change, at the next block boundary), then steady again. The steps are measured
+        against those of every selection on the way, and what is heard at the end against a
+        board long settled at the last one. */
+    void expectSwitchWithoutClick (int from, std::vector<std::pair<double, int>> models)
     {
         const auto c = GetParam();
+        float passed = 0.0f;
+        for (std::size_t i = 0; i + 1 < models.size(); ++i)
+            passed = std::max (passed, steadyOf (c.rate, c.block, models[i].second).step);
         Tone tone { c.rate };
-        auto board = settledBoard (from, tone);
+        auto board = settledBoard (c.rate, c.block, from, tone);
         const int steady = (int) (0.1 * c.rate);
         const int switching = (int) ((models.back().first + 0.06) * c.rate);
         Recording out;
@@ -97,8 +119,17 @@ protected:
         });
         const int switchTo = out.size();
         play (*board, tone, steady, c.block, &out);
-        latencyAfter = board->getLatencySamples();
-        return measureSwitch (out, 0, switchFrom, switchTo, out.size());
+
+        const auto m = measureSwitch (out, 0, switchFrom, switchTo, out.size(), passed);
+        EXPECT_LE (m.stepRatio, maxStepRatio);
+        EXPECT_LE (m.quietRun, std::max (m.steadyQuietRun, 1)) << "the output fell silent";
+        const int last = models.back().second;
+        EXPECT_EQ (board->getLatencySamples(), last == 0 ? 0 : 16);
+        const float settledPeak = steadyOf (c.rate, c.block, last).peak;
+        // Within a fifth: "Off" is six times as loud as the amps here, Amp #4 a quarter
+        // louder than Amp #1, and the reverb still rings with what came before.
+        EXPECT_NEAR (peakOf (out, switchTo, out.size()), settledPeak, 0.2f * settledPeak) << "the last selection is heard";
+        RecordProperty ("stepRatio_" + std::to_string (from) + "_" + std::to_string (last), std::to_string (m.stepRatio));
     }
 };
 } // namespace
@@ -113,13 +144,7 @@ TEST_P (BoardAmpSwitchTest, ToAndFromOffCrossfadesWithoutAStepOrSilence)
     for (const auto change : { Change { 1, 0 }, Change { 0, 1 }, Change { 4, 0 }, Change { 0, 4 } })
     {
         SCOPED_TRACE (testing::Message() << "Amp Select " << change.from << " -> " << change.to);
-        int latency = -1;
-        const auto m = switchWhilePlaying (change.from, { { 0.0, change.to } }, latency);
-        EXPECT_LE (m.stepRatio, maxStepRatio);
-        EXPECT_LE (m.quietRun, std::max (m.steadyQuietRun, 1)) << "the output fell silent";
-        EXPECT_EQ (latency, change.to == 0 ? 0 : 16);
-        RecordProperty ("stepRatio_" + std::to_string (change.from) + "_" + std::to_string (change.to),
-                        std::to_string (m.stepRatio));
+        expectSwitchWithoutClick (change.from, { { 0.0, change.to } });
     }
 }
 
@@ -127,16 +152,11 @@ TEST_P (BoardAmpSwitchTest, ToAndFromOffCrossfadesWithoutAStepOrSilence)
 // 4 ms after that, back to the first amp 2 ms later.
 TEST_P (BoardAmpSwitchTest, QuickChangesThroughOffNeverClick)
 {
-    int latency = -1;
-    const auto m = switchWhilePlaying (1, { { 0.0, 0 }, { 0.003, 4 }, { 0.007, 0 }, { 0.009, 1 } }, latency);
-    EXPECT_LE (m.stepRatio, maxStepRatio);
-    EXPECT_LE (m.quietRun, std::max (m.steadyQuietRun, 1)) << "the output fell silent";
-    EXPECT_EQ (latency, 16);
-    RecordProperty ("stepRatio", std::to_string (m.stepRatio));
+    expectSwitchWithoutClick (1, { { 0.0, 0 }, { 0.003, 4 }, { 0.007, 0 }, { 0.009, 1 } });
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, BoardAmpSwitchTest,
-    ::testing::Values (SwitchCase { 44100.0, 32 }, SwitchCase { 48000.0, 1 }, SwitchCase { 48000.0, 512 },
+    ::testing::Values (SwitchCase { 44100.0, 32 }, SwitchCase { 44100.0, 441 }, SwitchCase { 48000.0, 1 }, SwitchCase { 48000.0, 512 },
                        SwitchCase { 96000.0, 1000 }, SwitchCase { 192000.0, 64 }));
 
 //============================================================================== threads
@@ -158,7 +178,7 @@ void PrintTo (const ThreadCase& c, std::ostream* os)
     *os << (c.source == Source::messageThread ? "message thread" : "automation on the audio thread") << ", blocks of " << c.block;
 }
 
-class BoardAmpSwitchThreadTest : public BoardTest, public ::testing::WithParamInterface<ThreadCase> {};
+class BoardAmpSwitchThreadTest : public AmpSwitchFixture, public ::testing::WithParamInterface<ThreadCase> {};
 
 /** A streaming version of measureSwitch for an audio thread that plays as long as the
     changes take: steps and quiet runs of the steady windows and of the switching between. */
@@ -280,9 +300,10 @@ TEST_P (BoardAmpSwitchThreadTest, ChangesWhileTheAudioThreadPlaysNeverClick)
     pumpUntil ([&] { return finished.load(); });
     audio.join();
 
-    const float steadyStep = std::max (before.step, after.step);
+    const float steadyStep = std::max ({ before.step, after.step, steadyOf (rate, c.block, 0).step, steadyOf (rate, c.block, 4).step });
     EXPECT_LE (during.step, maxStepRatio * steadyStep) << "ratio " << during.step / steadyStep;
     EXPECT_LE (during.longestRun, std::max ({ before.longestRun, after.longestRun, 1 })) << "the output fell silent";
+    EXPECT_GT (during.peak, 2.0f * std::max (before.peak, after.peak)) << "the changes were heard (Off is louder)";
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (board->getLatencySamples(), 16);
 }

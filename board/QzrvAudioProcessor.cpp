@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+static_assert (CabinetConvolver::blockSize <= GlidingDelay::maxDelay,
+               "the path without the amp and the dry signal are delayed by the cabinet's latency");
+
 namespace
 {
 juce::String offOrOneDecimal (float plain)

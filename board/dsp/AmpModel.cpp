@@ -101,12 +101,10 @@ void AmpModel::prepareAmpModel()
 
     const auto& m = ampModelTable[model];
     const auto ramp = msToSamples (10.0, sampleRate);
-    {
-        auto ir = QN::loadAmpImpulse (QN::Impulses::cabinet[model - 1], cabinetSampleRate, sampleRate);
-        for (auto& s : ir)
-            s *= QN::builtInImpulseGain;
-        cabinet.prepare (ir.data(), ir.size(), ramp);
-    }
+    auto ir = QN::loadAmpImpulse (QN::Impulses::cabinet[model - 1], cabinetSampleRate, sampleRate);
+    for (auto& s : ir)
+        s *= QN::builtInImpulseGain;
+    cabinet.prepare (ir.data(), ir.size(), ramp);
 
     preGain.setTarget (decibelsToGain (m.preGainDb), ramp);
     midGain.setTarget (decibelsToGain (m.midGainDb), ramp);

@@ -246,6 +246,8 @@ TEST_P (HostedBoardTest, AmpSelectToAndFromOffNeverClicks)
         }
     };
 
+    // A new instance: Amp #1, whose latency the host hears of on its message thread.
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == 16; })) << board->getLatencySamples();
     struct Change
     {
         int from, to;
@@ -273,6 +275,9 @@ TEST_P (HostedBoardTest, AmpSelectToAndFromOffNeverClicks)
         const auto m = measureSwitch (out, 0, switchFrom, switchTo, out.size());
         EXPECT_LE (m.stepRatio, 1.25f);
         EXPECT_LE (m.quietRun, std::max (m.steadyQuietRun, 1)) << "the output fell silent";
+        // "Off" passes the tone at about its level of 0.3; every amp is far quieter.
+        EXPECT_EQ (peakOf (out, switchTo, out.size()) > 0.2f, change.to == 0) << "the new selection is heard";
+        EXPECT_EQ (peakOf (out, 0, switchFrom) > 0.2f, change.from == 0) << "the old selection was heard";
         RecordProperty ("stepRatio_" + std::to_string (change.from) + "_" + std::to_string (change.to), std::to_string (m.stepRatio));
     }
 }

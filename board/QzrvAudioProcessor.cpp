@@ -396,9 +396,9 @@ void QzrvAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer, juce
         const auto m = std::min (n - start, (std::size_t) maxSubBlockSize);
         ScratchVector<float> weights (m);
         ScratchVector<float> delays (m);
-        planAmpPresence (weights, delays, m, false);
+        const auto plan = planAmpPresence (weights, delays, m, false);
         float* channels[] = { buffer.getWritePointer (0, (int) start), buffer.getWritePointer (1, (int) start) };
-        dryAlignment.process (channels, delays, m);
+        align (dryAlignment, channels, plan, delays, m);
     }
 }
 
@@ -408,7 +408,18 @@ AmpPresence::Plan QzrvAudioProcessor::planAmpPresence (float* weights, float* pl
         return ampModel->planPresence (weights, plainDelays, n, ampMayRun);
     vecops::zero (weights, (std::size_t) n);
     vecops::zero (plainDelays, (std::size_t) n);
-    return {};
+    AmpPresence::Plan none;
+    none.steady = true;
+    return none;
+}
+
+void QzrvAudioProcessor::align (GlidingDelay& line, float* const* channels, const AmpPresence::Plan& plan,
+                                const float* delays, std::uint64_t n) noexcept
+{
+    if (plan.steady && n > 0)
+        line.process (channels, delays[0], n);
+    else
+        line.process (channels, delays, n);
 }
 
 void QzrvAudioProcessor::processAmpToneAndReverb (float* const* work, std::uint64_t n, const AmpPresence::Plan& plan,
@@ -454,7 +465,7 @@ void QzrvAudioProcessor::processAmpToneAndReverb (float* const* work, std::uint6
         ampModel->processCabinet (work, n);
 
     // In step with the cabinet whenever any of the amp is heard.
-    plainAlignment.process (plain.getChannels(), plainDelays, n);
+    align (plainAlignment, plain.getChannels(), plan, plainDelays, n);
     if (plan.heard == Heard::none)
         copyChannels (plain.getChannels(), work, count);
     else if (plan.heard == Heard::partly)
@@ -488,7 +499,7 @@ void QzrvAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBu
     ScratchBuffer<float> dry (n);
     copyChannels (work.getChannels(), dry.getChannels(), n);
     dryDelay.process (dry.getChannels(), n);
-    dryAlignment.process (dry.getChannels(), plainDelays, n);
+    align (dryAlignment, dry.getChannels(), presence, plainDelays, n);
 
     inputGain.process (work.getChannels(), n);
     inputMeters[0].push (vecops::maxAbs (work[0], n));

@@ -99,6 +99,9 @@ private:
                                   const float* weights, const float* plainDelays) noexcept;
     /** The presence plan of the next n samples (none heard while there is no amp model). */
     AmpPresence::Plan planAmpPresence (float* weights, float* plainDelays, std::uint64_t n, bool ampMayRun) noexcept;
+    /** Delays `channels` as the plan says (block-wise while it is steady). */
+    static void align (GlidingDelay& line, float* const* channels, const AmpPresence::Plan& plan,
+                       const float* delays, std::uint64_t n) noexcept;
 
     std::unique_ptr<ReverbUnit> reverbUnit;
     std::unique_ptr<AmpModel> ampModel;

@@ -78,7 +78,12 @@ AmpPresence::Plan AmpPresence::plan (bool selected, bool ampMayRun, float* weigh
     }
 
     Plan p;
-    if (n > 0)
+    p.steady = steadyAmp || steadyPlain;
+    if (p.steady)
+    {
+        p.heard = fadePosition == fadeLength ? Heard::fully : Heard::none;
+    }
+    else if (n > 0)
     {
         const auto [lowest, highest] = std::minmax_element (weights, weights + n);
         p.heard = *highest == 0.0f ? Heard::none : (*lowest == 1.0f ? Heard::fully : Heard::partly);

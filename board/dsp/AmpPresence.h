@@ -34,6 +34,7 @@ public:
         bool runAmp = false;  // run both amp halves in this block
         bool restart = false; // ... from a cleared state: they did not run in the block before
         Heard heard = Heard::none;
+        bool steady = false;  // every weight and every delay of the block is the same
     };
 
     /** Lengths in samples (0 moves at once); `latency` is the cabinet's, in whole samples. */

@@ -42,6 +42,40 @@ void GlidingDelay::process (float* const* channels, const float* delays, std::ui
     writeIndex = w;
 }
 
+void GlidingDelay::process (float* const* channels, float delay, std::uint64_t n) noexcept
+{
+    const float d = std::clamp (delay, 0.0f, static_cast<float> (maxDelay));
+    const int whole = static_cast<int> (d);
+    if (static_cast<float> (whole) != d || n < static_cast<std::uint64_t> (size))
+    {
+        float delays[size];
+        for (std::uint64_t done = 0; done < n; done += static_cast<std::uint64_t> (size))
+        {
+            const auto m = std::min (n - done, static_cast<std::uint64_t> (size));
+            std::fill (delays, delays + m, d);
+            float* part[] = { channels[0] + done, channels[1] + done };
+            process (part, delays, m);
+        }
+        return;
+    }
+
+    // A block longer than the line: its last `size` samples become the line, the block
+    // moves on by the delay, and the line's samples of the last block fill its start.
+    const auto count = static_cast<std::size_t> (n);
+    for (int c = 0; c < 2; ++c)
+    {
+        float* x = channels[c];
+        float* line = lines[c];
+        float last[size];
+        std::copy (x + count - size, x + count, last);
+        std::copy_backward (x, x + count - static_cast<std::size_t> (whole), x + count);
+        for (int i = 0; i < whole; ++i)
+            x[i] = line[(writeIndex - whole + i) & mask];
+        std::copy (last, last + size, line);
+    }
+    writeIndex = 0;
+}
+
 void GlidingDelay::reset() noexcept
 {
     for (auto& line : lines)

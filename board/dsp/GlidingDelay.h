@@ -17,6 +17,9 @@ public:
 
     /** Audio thread: delays both channels in place by delays[i] at sample i. */
     void process (float* const* channels, const float* delays, std::uint64_t n) noexcept;
+    /** The same with one delay for the whole block (a whole number of samples is moved
+        block-wise, as the steady board needs it on every block). */
+    void process (float* const* channels, float delay, std::uint64_t n) noexcept;
 
     /** Silence in the line. */
     void reset() noexcept;

@@ -168,10 +168,11 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, AmpPresencePlan,
 constexpr double pi = 3.14159265358979323846;
 
 /** Runs a sine of `cyclesPerSample` through the delay in blocks of `block`, with the delay
-    of every sample from `delayAt`; returns the largest difference from the sine itself
+    of every sample from `delayAt` (or of each block's first sample for the whole block); returns the largest difference from the sine itself
     read that much earlier. */
 template <typename DelayAt>
-double worstErrorOfDelayedSine (double cyclesPerSample, std::size_t samples, std::size_t block, DelayAt&& delayAt)
+double worstErrorOfDelayedSine (double cyclesPerSample, std::size_t samples, std::size_t block, DelayAt&& delayAt,
+                                bool oneDelayPerBlock = false)
 {
     GlidingDelay line;
     auto sine = [&] (double t) { return t < 0.0 ? 0.0 : std::sin (2.0 * pi * cyclesPerSample * t); };
@@ -187,7 +188,10 @@ double worstErrorOfDelayedSine (double cyclesPerSample, std::size_t samples, std
             d[i] = delayAt (start + i);
         }
         float* ch[] = { l.data(), r.data() };
-        line.process (ch, d.data(), n);
+        if (oneDelayPerBlock)
+            line.process (ch, d[0], n);
+        else
+            line.process (ch, d.data(), n);
         for (std::size_t i = 0; i < n; ++i)
         {
             const double t = (double) (start + i) - (double) d[i];
@@ -199,23 +203,30 @@ double worstErrorOfDelayedSine (double cyclesPerSample, std::size_t samples, std
     return worst;
 }
 
+// Per sample and block-wise (one delay for a block, as a steady board asks), in blocks
+// shorter and longer than the line, mixed: the line carries on between the two.
 TEST (GlidingDelay, WholeDelaysAreExactCopies)
 {
     for (int d = 0; d <= GlidingDelay::maxDelay; ++d)
     {
         GlidingDelay line;
-        std::vector<float> in (300), l, r;
+        std::vector<float> in (1200), l, r;
         for (std::size_t i = 0; i < in.size(); ++i)
             in[i] = (float) std::sin (0.37 * (double) i) + 0.001f * (float) i;
-        for (std::size_t start = 0; start < in.size(); start += 37)
+        const std::size_t blocks[] = { 37, 5, 64, 1, 100, 31, 32, 33, 200 };
+        for (std::size_t start = 0, k = 0; start < in.size(); ++k)
         {
-            const auto n = std::min<std::size_t> (37, in.size() - start);
+            const auto n = std::min<std::size_t> (blocks[k % 9], in.size() - start);
             std::vector<float> a (in.begin() + (std::ptrdiff_t) start, in.begin() + (std::ptrdiff_t) (start + n)), b = a;
             std::vector<float> delays (n, (float) d);
             float* ch[] = { a.data(), b.data() };
-            line.process (ch, delays.data(), n);
+            if (k % 2 == 0)
+                line.process (ch, delays.data(), n);
+            else
+                line.process (ch, (float) d, n);
             l.insert (l.end(), a.begin(), a.end());
             r.insert (r.end(), b.begin(), b.end());
+            start += n;
         }
         for (std::size_t i = 0; i < in.size(); ++i)
         {
@@ -239,7 +250,10 @@ TEST (GlidingDelay, FractionalAndGlidingDelaysReadTheSineInBetween)
         // below a delay of 1, read between the first two.
         const double bound = std::pow (2.0 * pi * cycles, 4.0) / 24.0 * 1.0 * 1.2 + 2.0e-6;
         for (float d : { 0.25f, 0.5f, 0.9f, 1.5f, 7.25f, 15.999f, 27.5f })
+        {
             EXPECT_LT (worstErrorOfDelayedSine (cycles, 2000, 64, [d] (std::size_t) { return d; }), bound) << hz << " Hz, delay " << d;
+            EXPECT_LT (worstErrorOfDelayedSine (cycles, 2000, 64, [d] (std::size_t) { return d; }, true), bound) << hz << " Hz, delay " << d << " for whole blocks";
+        }
         for (std::size_t block : { 1u, 100u, 1024u })
         {
             auto glide = [] (std::size_t i) {

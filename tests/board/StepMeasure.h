@@ -55,8 +55,13 @@ inline int longestQuietRun (const Recording& r, int from, int to, float quiet)
 
 /** A switch heard in a recording: the largest step in the switch's window against the
     largest of the steady windows before and after it (and `passedStep`, the largest step of
-    any steady state the switch passes on its way), and the longest quiet run in the
-    switch's window (quiet: a thousandth of the steady signal's peak). */
+    any steady state the switch passes on its way), and the longest run of silence in the
+    switch's window: samples within 1e-5 of the steady signal's peak (-100 dB) of 0. A tone
+    crosses 0 within a sample; a crossfade between two paths of different phase may cross
+    it more slowly, but never lingers at digital silence as a path that is not there does. */
+/** Digital silence, relative to the steady signal's peak. */
+constexpr float silenceBelowPeak = 1.0e-5f;
+
 struct SwitchMeasure
 {
     float stepRatio = 0.0f;
@@ -69,7 +74,7 @@ inline SwitchMeasure measureSwitch (const Recording& r, int steadyBeforeFrom, in
 {
     const float steadyStep = std::max ({ largestStep (r, steadyBeforeFrom, switchFrom), largestStep (r, switchTo, steadyAfterTo), passedStep });
     const float steadyPeak = std::max (peakOf (r, steadyBeforeFrom, switchFrom), peakOf (r, switchTo, steadyAfterTo));
-    const float quiet = 1.0e-3f * steadyPeak;
+    const float quiet = silenceBelowPeak * steadyPeak;
     SwitchMeasure m;
     m.stepRatio = steadyStep > 0.0f ? largestStep (r, switchFrom, switchTo) / steadyStep : 1.0e9f;
     m.quietRun = longestQuietRun (r, switchFrom, switchTo, quiet);

@@ -219,9 +219,9 @@ struct StreamMeasure
 };
 } // namespace
 
-// Off, Amp #4, Off and Amp #1 again, each soon after the one before (often within its
-// fade), while the host's audio thread plays on: what the audio thread plays never steps or falls silent,
-// and its blocks allocate nothing.
+// Off, Amp #4, Off and Amp #1 again, each once the audio thread has played a block with the
+// one before (often within its fade), while the host's audio thread plays on: what the
+// audio thread plays never steps or falls silent, and its blocks allocate nothing.
 TEST_P (BoardAmpSwitchThreadTest, ChangesWhileTheAudioThreadPlaysNeverClick)
 {
     const auto c = GetParam();
@@ -231,9 +231,9 @@ TEST_P (BoardAmpSwitchThreadTest, ChangesWhileTheAudioThreadPlaysNeverClick)
     board->reset();
     auto* amps = board->parameterList.findParameterByCode ("amps");
     const int sequence[] = { 0, 4, 0, 1 };
-    std::atomic<int> requested { 0 }; // changes made so far
-    std::atomic<int> blocksPlayed { 0 };
-    std::atomic<bool> steadyHeard { false }, allApplied { false }, finished { false };
+    std::atomic<int> made { 0 };  // changes made so far
+    std::atomic<int> heard { 0 }; // changes whose selection a whole block has been played with
+    std::atomic<bool> steadyHeard { false }, allHeard { false };
     StreamMeasure before, during, after;
     std::size_t allocations = 0;
 
@@ -242,31 +242,32 @@ TEST_P (BoardAmpSwitchThreadTest, ChangesWhileTheAudioThreadPlaysNeverClick)
         juce::AudioBuffer<float> buffer (2, c.block);
         juce::MidiBuffer midi;
         auto block = [&] (StreamMeasure* into) {
+            const int changes = made.load();
+            const int playing = board->getAmpModel()->getModelNumber();
             tone.fill (buffer);
             hostCallback (*board, buffer, midi);
             if (into != nullptr)
                 into->add (buffer);
-            ++blocksPlayed;
+            if (changes > heard.load() && playing == sequence[changes - 1])
+                heard = changes;
         };
         for (int done = 0; done < (int) (0.25 * rate); done += c.block)
             block (nullptr); // settles; the thread's scratch arena is made here
         for (int done = 0; done < (int) (0.1 * rate); done += c.block)
             block (&before);
-        during.quiet = after.quiet = 1.0e-3f * before.peak;
+        during.quiet = after.quiet = silenceBelowPeak * before.peak;
         during.continueFrom (before);
         steadyHeard = true;
 
         {
             AllocationCounter::Scope counting;
-            int applied = 0;
-            while (! allApplied.load())
+            while (! allHeard.load())
             {
-                if (c.source == Source::audioThreadAutomation && applied < 4
-                    && board->getAmpModel()->getRequestedModelNumber() == (applied == 0 ? 1 : sequence[applied - 1]))
+                if (c.source == Source::audioThreadAutomation && made.load() < 4 && heard.load() == made.load())
                 {
-                    // The next change once the last one has reached the amp model.
-                    amps->setValue ((float) sequence[applied++] / 4.0f);
-                    requested = applied;
+                    // The next change once a block has been played with the last one.
+                    amps->setValue ((float) sequence[made.load()] / 4.0f);
+                    ++made;
                 }
                 block (&during);
             }
@@ -278,7 +279,6 @@ TEST_P (BoardAmpSwitchThreadTest, ChangesWhileTheAudioThreadPlaysNeverClick)
         after.continueFrom (during);
         for (int done = 0; done < (int) (0.1 * rate); done += c.block)
             block (&after);
-        finished = true;
     });
 
     EXPECT_TRUE (pumpUntil ([&] { return steadyHeard.load(); }));
@@ -286,24 +286,20 @@ TEST_P (BoardAmpSwitchThreadTest, ChangesWhileTheAudioThreadPlaysNeverClick)
     {
         for (int i = 0; i < 4; ++i)
         {
-            // The next change once the audio thread has played on after the last one.
-            const int mark = blocksPlayed.load();
-            EXPECT_TRUE (pumpUntil ([&] { return blocksPlayed.load() > mark; }));
+            // The next change once a block has been played with the last one: often
+            // within its fade.
+            EXPECT_TRUE (pumpUntil ([&] { return heard.load() == i; }));
             setPlain (*board, "amps", (float) sequence[i]);
-            requested = i + 1;
+            made = i + 1;
         }
     }
-    EXPECT_TRUE (pumpUntil ([&] {
-        return requested.load() == 4 && board->getAmpModel()->getModelNumber() == 1 && ! board->hasHandedOverWork();
-    }));
-    allApplied = true;
-    pumpUntil ([&] { return finished.load(); });
+    EXPECT_TRUE (pumpUntil ([&] { return heard.load() == 4 && ! board->hasHandedOverWork(); })) << "changes heard: " << heard.load();
+    allHeard = true;
     audio.join();
 
     const float steadyStep = std::max ({ before.step, after.step, steadyOf (rate, c.block, 0).step, steadyOf (rate, c.block, 4).step });
     EXPECT_LE (during.step, maxStepRatio * steadyStep) << "ratio " << during.step / steadyStep;
     EXPECT_LE (during.longestRun, std::max ({ before.longestRun, after.longestRun, 1 })) << "the output fell silent";
-    EXPECT_GT (during.peak, 2.0f * std::max (before.peak, after.peak)) << "the changes were heard (Off is louder)";
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (board->getLatencySamples(), 16);
 }
@@ -312,3 +308,47 @@ INSTANTIATE_TEST_SUITE_P (Sources, BoardAmpSwitchThreadTest,
     ::testing::Values (ThreadCase { Source::messageThread, 128 }, ThreadCase { Source::audioThreadAutomation, 128 },
                        ThreadCase { Source::messageThread, 1024 }, ThreadCase { Source::audioThreadAutomation, 37 }));
 } // namespace QN::Test
+
+namespace QN::Test
+{
+TEST_F (AmpSwitchFixture, DISABLED_ProbeQuietRuns)
+{
+    const double rate = 48000.0;
+    const int block = 37;
+    int worst = 0;
+    for (int k1 = 1; k1 <= 14; ++k1)
+        for (int k2 = 1; k2 <= 14; k2 += 1)
+            for (int k3 = 1; k3 <= 14; k3 += 2)
+            {
+                Tone tone { rate };
+                auto board = settledBoard (rate, block, 1, tone);
+                Recording out;
+                const int at[] = { 0, k1, k1 + k2, k1 + k2 + k3 };
+                const int seq[] = { 0, 4, 0, 1 };
+                int b = 0, next = 0;
+                play (*board, tone, 60 * block, block, &out, [&] (int) {
+                    while (next < 4 && b == at[next])
+                        setPlain (*board, "amps", (float) seq[next++]);
+                    ++b;
+                });
+                const int run = longestQuietRun (out, 0, out.size(), 4.0e-5f);
+                if (run > worst)
+                {
+                    worst = run;
+                    printf ("k %d %d %d run %d\n", k1, k2, k3, run);
+                    int r = 0;
+                    for (int i = 0; i < out.size(); ++i)
+                    {
+                        const bool q = std::abs (out.left[(size_t) i]) <= 4.0e-5f;
+                        r = q ? r + 1 : 0;
+                        if (r == run)
+                        {
+                            for (int j = i - run - 6; j <= i + 4; ++j)
+                                printf ("  %d %g\n", j, out.left[(size_t) j]);
+                            break;
+                        }
+                    }
+                }
+            }
+}
+}

@@ -1,6 +1,7 @@
 // Amp Select to and from "Off" while a tone plays through the board: the output crossfades
-// without a step larger than the tone's own and without falling silent, also when the changes come faster than a fade lasts, from the message thread or
-// as automation on the audio thread, and the audio thread allocates nothing meanwhile.
+// without a step larger than the tone's own and without falling silent, also when the
+// changes come faster than a fade lasts, from the message thread or as automation on the
+// audio thread, and the audio thread allocates nothing meanwhile.
 #include "tests/support/AllocationCounter.h"
 #include "tests/board/StepMeasure.h"
 #include "tests/board/processor/BoardTestSupport.h"
@@ -149,7 +150,7 @@ TEST_P (BoardAmpSwitchTest, ToAndFromOffCrossfadesWithoutAStepOrSilence)
 }
 
 // Changes that come before the last one's fade has ended: Off, an amp 3 ms later, Off
-// 4 ms after that, back to the first amp 2 ms later.
+// 4 ms after that, back to the first amp 2 ms later (each at the next block boundary).
 TEST_P (BoardAmpSwitchTest, QuickChangesThroughOffNeverClick)
 {
     expectSwitchWithoutClick (1, { { 0.0, 0 }, { 0.003, 4 }, { 0.007, 0 }, { 0.009, 1 } });
@@ -308,47 +309,3 @@ INSTANTIATE_TEST_SUITE_P (Sources, BoardAmpSwitchThreadTest,
     ::testing::Values (ThreadCase { Source::messageThread, 128 }, ThreadCase { Source::audioThreadAutomation, 128 },
                        ThreadCase { Source::messageThread, 1024 }, ThreadCase { Source::audioThreadAutomation, 37 }));
 } // namespace QN::Test
-
-namespace QN::Test
-{
-TEST_F (AmpSwitchFixture, DISABLED_ProbeQuietRuns)
-{
-    const double rate = 48000.0;
-    const int block = 37;
-    int worst = 0;
-    for (int k1 = 1; k1 <= 14; ++k1)
-        for (int k2 = 1; k2 <= 14; k2 += 1)
-            for (int k3 = 1; k3 <= 14; k3 += 2)
-            {
-                Tone tone { rate };
-                auto board = settledBoard (rate, block, 1, tone);
-                Recording out;
-                const int at[] = { 0, k1, k1 + k2, k1 + k2 + k3 };
-                const int seq[] = { 0, 4, 0, 1 };
-                int b = 0, next = 0;
-                play (*board, tone, 60 * block, block, &out, [&] (int) {
-                    while (next < 4 && b == at[next])
-                        setPlain (*board, "amps", (float) seq[next++]);
-                    ++b;
-                });
-                const int run = longestQuietRun (out, 0, out.size(), 4.0e-5f);
-                if (run > worst)
-                {
-                    worst = run;
-                    printf ("k %d %d %d run %d\n", k1, k2, k3, run);
-                    int r = 0;
-                    for (int i = 0; i < out.size(); ++i)
-                    {
-                        const bool q = std::abs (out.left[(size_t) i]) <= 4.0e-5f;
-                        r = q ? r + 1 : 0;
-                        if (r == run)
-                        {
-                            for (int j = i - run - 6; j <= i + 4; ++j)
-                                printf ("  %d %g\n", j, out.left[(size_t) j]);
-                            break;
-                        }
-                    }
-                }
-            }
-}
-}

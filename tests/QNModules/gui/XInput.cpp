@@ -37,6 +37,36 @@ void XInput::pressButton (bool down)
     XFlush (asDisplay (display));
 }
 
+void XInput::typeText (const juce::String& text)
+{
+    auto* d = asDisplay (display);
+    const auto shift = XKeysymToKeycode (d, XK_Shift_L);
+    for (auto character : text)
+    {
+        KeySym symbol = NoSymbol;
+        if (character == ' ')
+            symbol = XK_space;
+        else if (character == '.')
+            symbol = XK_period;
+        else if (character == '-')
+            symbol = XK_minus;
+        else if (character == '_')
+            symbol = XK_underscore;
+        else if (juce::CharacterFunctions::isLetterOrDigit (character))
+            symbol = XStringToKeysym (juce::String::charToString (juce::CharacterFunctions::toLowerCase (character)).toRawUTF8());
+        jassert (symbol != NoSymbol);
+        const auto code = XKeysymToKeycode (d, symbol);
+        const bool shifted = juce::CharacterFunctions::isUpperCase (character) || character == '_';
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, False, CurrentTime);
+        XFlush (d);
+    }
+}
+
 void XInput::pressEscape()
 {
     const auto code = XKeysymToKeycode (asDisplay (display), XK_Escape);

@@ -21,6 +21,9 @@ public:
         move before pressing: a press that arrives together with the move can be lost. */
     void pressButton (bool down);
     void pressEscape();
+    /** Types the text key by key (letters, digits, space, '.', '-' and '_'), with Shift
+        held for capitals, as a user types it into the window that has the X focus. */
+    void typeText (const juce::String& text);
 
 private:
     void* display;

@@ -241,12 +241,12 @@ void readAlert (juce::AlertWindow& alert, const juce::String& pictureName)
 class Script : private juce::Timer
 {
 public:
-    explicit Script (XInput& inputToUse, int limitMs = 60000) : input (inputToUse), limit (limitMs) {}
+    explicit Script (XInput& inputToUse, int limitMs = 90000) : input (inputToUse), limit (limitMs) {}
     ~Script() override { stopTimer(); }
 
     Script& then (const juce::String& what, std::function<bool()> step)
     {
-        steps.push_back ({ what, std::move (step) });
+        steps.push_back ({ what, std::move (step), {} });
         return *this;
     }
 
@@ -258,29 +258,53 @@ public:
     /** Waits until the condition holds. */
     Script& waitFor (const juce::String& what, std::function<bool()> condition) { return then (what, std::move (condition)); }
 
-    /** A click on the component as a user makes it: the pointer goes there first, the button
-        goes down a moment later and up after that (a button acts when it is let go). */
-    Script& click (const juce::String& what, std::function<juce::Component*()> target)
+    /** A click on the component as a user makes it, until `done` holds: the pointer goes
+        there first, the button goes down a moment later and up after that (a button acts
+        when it is let go). The program may leave the events unread for a while (see
+        XInput::nudge): it is nudged until it has seen both the press and the release. When
+        the effect has not come three seconds after that, the click is made again (the
+        target looked up anew), six times at most. */
+    Script& click (const juce::String& what, std::function<juce::Component*()> target, std::function<bool()> done)
     {
-        auto point = std::make_shared<juce::Point<int>>();
-        then ("find " + what, [target, point] {
-            auto* c = target();
-            if (c == nullptr || ! c->isShowing())
-                return false;
-            *point = c->getScreenBounds().getCentre();
+        auto lastDown = std::make_shared<juce::Time>();
+        return retried ("click " + what, done, [lastDown] (bool) {
+            // Seen: a press after the one before this try, and the button up again.
+            auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+            return mouse.getLastMouseDownTime() != *lastDown && ! mouse.isDragging();
+        }, [this, target, lastDown] (int phase) {
+            if (phase == 0)
+            {
+                auto* c = target();
+                if (c == nullptr || ! c->isShowing())
+                    return false;
+                *lastDown = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime();
+                input.moveTo (c->getScreenBounds().getCentre());
+            }
+            else if (phase == 1)
+                input.pressButton (true);
+            else
+                input.pressButton (false);
             return true;
         });
-        then ("move to " + what, [this, point] { input.moveTo (*point); return true; });
-        pause (150);
-        then ("press " + what, [this] { input.pressButton (true); return true; });
-        pause (40);
-        then ("release " + what, [this] { input.pressButton (false); return true; });
-        return pause (100);
     }
 
-    Script& type (const juce::String& text)
+    /** Types the text into the field, until the field holds it. A try that lost a key (the
+        field holds less, once the keys have had five seconds) is typed again into the
+        emptied field. */
+    Script& type (const juce::String& text, std::function<juce::TextEditor*()> field)
     {
-        return then ("type " + text, [this, text] { input.typeText (text); return true; });
+        auto holds = [field, text] { auto* f = field(); return f != nullptr && f->getText() == text; };
+        return retried ("type " + text, holds, [] (bool waitedLong) { return waitedLong; },
+                        [this, field, text] (int phase) {
+                            auto* f = field();
+                            if (f == nullptr)
+                                return false;
+                            if (phase == 0 && f->getText().isNotEmpty())
+                                f->clear();
+                            if (phase == 2)
+                                input.typeText (text);
+                            return true;
+                        });
     }
 
     void start()
@@ -290,10 +314,77 @@ public:
     }
 
     bool isFinished() const noexcept { return next == steps.size() || ! failure.isEmpty(); }
+    /** Its first step is done. */
+    bool hasBegun() const noexcept { return next > 0; }
     /** The step that did not come to an end in time, or empty. */
     juce::String failure;
 
 private:
+    /** One step that runs `act` in three phases (150 ms, then 40 ms apart; a phase that
+        returns false is tried again at the next tick), waits until `seen` says the program
+        has had the input (given whether five seconds have passed; meanwhile the program is
+        nudged to read its X connection), then up to three seconds for `done`, and starts
+        over when it did not come: six tries in all. */
+    Script& retried (const juce::String& what, std::function<bool()> done, std::function<bool (bool waitedLong)> seen,
+                     std::function<bool (int phase)> act)
+    {
+        struct State
+        {
+            int phase = 0, tries = 0;
+            juce::uint32 since = 0, nudged = 0;
+        };
+        auto state = std::make_shared<State>();
+        then (what, [this, done, seen, act, state] {
+            const auto now = juce::Time::getMillisecondCounter();
+            const int waited = (int) (now - state->since);
+            if (state->phase == 3) // the input sent: has the program seen it?
+            {
+                if (done())
+                    return true;
+                if (seen (waited >= 5000))
+                {
+                    state->phase = 4;
+                    state->since = now;
+                }
+                else if (now - state->nudged >= 250)
+                {
+                    input.nudge();
+                    state->nudged = now;
+                }
+                return false;
+            }
+            if (state->phase == 4) // seen: the effect follows, or the input is made again
+            {
+                if (done())
+                    return true;
+                if (waited < 3000 || state->tries >= 6)
+                    return false; // the script's time limit reports a step that never came to an end
+                state->phase = 0;
+            }
+            if (state->phase == 0 && state->tries > 0 && done())
+                return true;
+            const int wait[] = { 0, 150, 40 };
+            if (waited >= wait[state->phase] && act (state->phase))
+            {
+                if (state->phase == 0)
+                    ++state->tries;
+                ++state->phase;
+                state->since = now;
+            }
+            return false;
+        });
+        steps.back().state = [this, state] {
+            auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+            return "try " + juce::String (state->tries) + ", phase " + juce::String (state->phase) + "; "
+                 + input.describePointer() + "; the program has the pointer at "
+                 + mouse.getScreenPosition().roundToInt().toString() + (mouse.isDragging() ? ", button down" : ", button up")
+                 + "; modal window " + (juce::Component::getCurrentlyModalComponent() != nullptr
+                                            ? juce::String::toHexString ((juce::pointer_sized_int) juce::Component::getCurrentlyModalComponent()->getWindowHandle())
+                                            : juce::String ("none"));
+        };
+        return *this;
+    }
+
     int elapsedInStep() const { return (int) (juce::Time::getMillisecondCounter() - stepStartedAt); }
 
     void timerCallback() override
@@ -306,6 +397,8 @@ private:
         if ((int) (juce::Time::getMillisecondCounter() - startedAt) > limit)
         {
             failure = steps[next].what;
+            if (steps[next].state)
+                failure << " (" << steps[next].state() << ")";
             stopTimer();
             // Out of every modal loop, innermost first.
             while (auto* modal = juce::Component::getCurrentlyModalComponent())
@@ -323,6 +416,7 @@ private:
     {
         juce::String what;
         std::function<bool()> run;
+        std::function<juce::String()> state; ///< how far it got, for the report of a step that hangs
     };
     std::vector<Step> steps;
     size_t next = 0;
@@ -380,6 +474,33 @@ std::function<bool()> fileNameIs (const juce::String& text)
     };
 }
 
+juce::TextButton* chooserButton (const juce::String& text)
+{
+    auto* box = chooser();
+    return box != nullptr ? buttonCalled (*box, text) : nullptr;
+}
+
+juce::TextButton* alertButton (const juce::String& text)
+{
+    auto* box = alert();
+    return box != nullptr ? buttonCalled (*box, text) : nullptr;
+}
+
+juce::TextEditor* chooserField()
+{
+    auto* box = chooser();
+    return box != nullptr ? fileNameField (*box) : nullptr;
+}
+
+juce::TextEditor* alertField()
+{
+    auto* box = alert();
+    return box != nullptr ? firstOf<juce::TextEditor> (*box) : nullptr;
+}
+
+bool hasFocus (juce::Component* c) { return c != nullptr && c->hasKeyboardFocus (true); }
+bool nothingModal() { return juce::Component::getCurrentlyModalComponent() == nullptr; }
+
 //============================================================================== the fixture
 class DialogLegibilityTest : public ::testing::Test
 {
@@ -424,7 +545,9 @@ protected:
         ASSERT_TRUE (presets.savePresetAs (userFolder.getChildFile ("Warm" + extension)));
     }
 
-    /** Opens the preset menu and clicks Save As, while `script` drives what opens. */
+    /** Opens the preset menu and clicks Save As, while `script` drives what opens. The
+        chooser's modal loop runs inside the delivery of the release, and the script in it;
+        a release that the program missed is made again. */
     void clickSaveAs (PedalEditor& editor, Script& script)
     {
         auto* toolbar = openPresetMenu (editor, input);
@@ -434,13 +557,28 @@ protected:
         input.moveTo (saveAs.getScreenBounds().getCentre());
         ASSERT_TRUE (QT::pumpUntil ([&] { return saveAs.isHovered(); }));
         script.start();
-        input.pressButton (true);
-        QT::pumpMessages (40);
-        input.pressButton (false);
-        // The chooser's modal loop runs inside the release's delivery, the script in it.
-        EXPECT_TRUE (QT::pumpUntil ([&] { return script.isFinished(); }, 90000));
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        for (int attempt = 0; attempt < 4 && ! script.isFinished() && ! script.hasBegun(); ++attempt)
+        {
+            const auto lastDown = mouse.getLastMouseDownTime();
+            input.pressButton (true);
+            QT::pumpMessages (40);
+            input.pressButton (false);
+            // Made again only once the program has seen both and still shows no chooser.
+            auto nudged = juce::Time::getMillisecondCounter();
+            QT::pumpUntil ([&] {
+                if (juce::Time::getMillisecondCounter() - nudged >= 250)
+                {
+                    input.nudge();
+                    nudged = juce::Time::getMillisecondCounter();
+                }
+                return script.isFinished() || script.hasBegun() || (mouse.getLastMouseDownTime() != lastDown && ! mouse.isDragging());
+            }, 30000);
+            QT::pumpUntil ([&] { return script.isFinished() || script.hasBegun(); }, 4000);
+        }
+        EXPECT_TRUE (QT::pumpUntil ([&] { return script.isFinished(); }, 120000));
         EXPECT_EQ (script.failure, "") << "the script stopped at this step";
-        EXPECT_TRUE (QT::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000));
+        EXPECT_TRUE (QT::pumpUntil (nothingModal, 5000));
     }
 
     XInput input;
@@ -468,40 +606,29 @@ TEST_F (DialogLegibilityTest, SavePresetAsChooserAndItsQuestionsAreLegible)
         script.waitFor ("the chooser with its list", chooserShowsEntries (3))
             .then ("note the look", [&] { look = lookName (*chooser()); return true; })
             .pause (300)
-            .click ("the file name field", [] { return fileNameField (*chooser()); })
-            .type ("Stage Lead")
-            .waitFor ("the typed name", fileNameIs ("Stage Lead"))
+            .click ("the file name field", chooserField, [] { return hasFocus (chooserField()); })
+            .type ("Stage Lead", chooserField)
             .pause (200)
             .then ("read the chooser", [] { readChooser (*chooser(), "save-typed-name"); return true; })
 
             // New Folder asks for a name.
-            .click ("New Folder", [] { return buttonCalled (*chooser(), "New Folder"); })
-            .waitFor ("the new-folder box", [] { return alert() != nullptr; })
+            .click ("New Folder", [] { return chooserButton ("New Folder"); }, [] { return alert() != nullptr; })
             .pause (200)
-            .click ("the folder name field", [] { return firstOf<juce::TextEditor> (*alert()); })
-            .type ("Takes")
-            .waitFor ("the typed folder name", [] {
-                auto* field = alert() != nullptr ? firstOf<juce::TextEditor> (*alert()) : nullptr;
-                return field != nullptr && field->getText() == "Takes";
-            })
+            .click ("the folder name field", alertField, [] { return hasFocus (alertField()); })
+            .type ("Takes", alertField)
             .pause (200)
             .then ("read the new-folder box", [] { readAlert (*alert(), "save-new-folder"); return true; })
-            .click ("its Cancel", [] { return buttonCalled (*alert(), "Cancel"); })
-            .waitFor ("the chooser again", [] { return chooser() != nullptr; })
+            .click ("its Cancel", [] { return alertButton ("Cancel"); }, [] { return chooser() != nullptr; })
 
             // An entry chosen from the list, then saved over: the chooser asks first.
-            .click ("the entry Warm", [this] { return chooserRow ("Warm" + extension); })
-            .waitFor ("its name in the field", [this] { return fileNameIs ("Warm" + extension)(); })
+            .click ("the entry Warm", [this] { return chooserRow ("Warm" + extension); }, fileNameIs ("Warm" + extension))
             .pause (200)
             .then ("read the chooser", [] { readChooser (*chooser(), "save-selected-entry"); return true; })
-            .click ("Save", [] { return buttonCalled (*chooser(), "Save"); })
-            .waitFor ("the overwrite question", [] { return alert() != nullptr; })
+            .click ("Save", [] { return chooserButton ("Save"); }, [] { return alert() != nullptr; })
             .pause (200)
             .then ("read the overwrite question", [] { readAlert (*alert(), "save-overwrite-question"); return true; })
-            .click ("its Cancel", [] { return buttonCalled (*alert(), "Cancel"); })
-            .waitFor ("the chooser again", [] { return chooser() != nullptr; })
-            .click ("the chooser's Cancel", [] { return buttonCalled (*chooser(), "Cancel"); })
-            .waitFor ("the chooser gone", [] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+            .click ("its Cancel", [] { return alertButton ("Cancel"); }, [] { return chooser() != nullptr; })
+            .click ("the chooser's Cancel", [] { return chooserButton ("Cancel"); }, nothingModal);
         clickSaveAs (*editor, script);
     }
     EXPECT_EQ (look, "QNLookAndFeel") << "JUCE's chooser is drawn by a look that this test does not expect";
@@ -511,15 +638,12 @@ TEST_F (DialogLegibilityTest, SavePresetAsChooserAndItsQuestionsAreLegible)
         Script script (input);
         script.waitFor ("the chooser with its list", chooserShowsEntries (3))
             .pause (300)
-            .click ("the file name field", [] { return fileNameField (*chooser()); })
-            .type ("Warm")
-            .waitFor ("the typed name", fileNameIs ("Warm"))
-            .click ("Save", [] { return buttonCalled (*chooser(), "Save"); })
-            .waitFor ("the replace question", [] { return alert() != nullptr; })
+            .click ("the file name field", chooserField, [] { return hasFocus (chooserField()); })
+            .type ("Warm", chooserField)
+            .click ("Save", [] { return chooserButton ("Save"); }, [] { return alert() != nullptr; })
             .pause (200)
             .then ("read the replace question", [] { readAlert (*alert(), "save-replace-question"); return true; })
-            .click ("its Cancel", [] { return buttonCalled (*alert(), "Cancel"); })
-            .waitFor ("the question gone", [] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+            .click ("its Cancel", [] { return alertButton ("Cancel"); }, nothingModal);
         clickSaveAs (*editor, script);
     }
     EXPECT_FALSE (userFolder.getChildFile ("Stage Lead" + extension).exists()) << "a cancelled chooser saved";
@@ -536,11 +660,10 @@ TEST_F (DialogLegibilityTest, OpenChooserIsLegible)
     script.waitFor ("the chooser with its list", chooserShowsEntries (3))
         .pause (300)
         .then ("read the chooser", [] { readChooser (*chooser(), "open-list"); return true; })
-        .click ("the entry Bright", [this] { return chooserRow ("Bright" + extension); })
-        .waitFor ("its name in the field", [this] { return fileNameIs ("Bright" + extension)(); })
+        .click ("the entry Bright", [this] { return chooserRow ("Bright" + extension); }, fileNameIs ("Bright" + extension))
         .pause (200)
         .then ("read the chooser", [] { readChooser (*chooser(), "open-selected-entry"); return true; })
-        .click ("the chooser's Cancel", [] { return buttonCalled (*chooser(), "Cancel"); });
+        .click ("the chooser's Cancel", [] { return chooserButton ("Cancel"); }, nothingModal);
     script.start();
     // Made as the plug-ins make their choosers: the native one when the desktop has one.
     juce::FileChooser open ("Open Preset", userFolder, "*" + extension, true);
@@ -581,15 +704,11 @@ TEST_F (DialogLegibilityTest, AlertBoxesAreLegible)
             script.waitFor ("the box", [] { return alert() != nullptr; })
                 .pause (300)
                 .then ("read the box", [picture] { readAlert (*alert(), picture); return true; })
-                .then ("close it", [this] {
-                    // Escape answers as the last button: the box's own way out.
-                    alert()->toFront (true);
-                    input.moveTo (alert()->getScreenBounds().getCentre());
-                    return true;
-                })
-                .pause (100)
-                .then ("press Escape", [this] { input.pressEscape(); return true; })
-                .waitFor ("the box gone", [] { return alert() == nullptr; });
+                .click ("its last button", [] {
+                    auto* box = alert();
+                    auto buttons = box != nullptr ? allOf<juce::TextButton> (*box) : std::vector<juce::TextButton*>();
+                    return buttons.empty() ? nullptr : buttons.back();
+                }, [] { return alert() == nullptr; });
             script.start();
             c.show();
             EXPECT_TRUE (QT::pumpUntil ([&] { return script.isFinished(); }, 30000)) << picture;

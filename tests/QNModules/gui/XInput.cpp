@@ -67,6 +67,35 @@ void XInput::typeText (const juce::String& text)
     }
 }
 
+void XInput::nudge()
+{
+    auto* d = asDisplay (display);
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (! XQueryPointer (d, DefaultRootWindow (d), &root, &child, &x, &y, &wx, &wy, &mask) || child == None)
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = child;
+    event.xclient.message_type = XInternAtom (d, "QN_TEST_NUDGE", False);
+    event.xclient.format = 32;
+    XSendEvent (d, child, False, NoEventMask, &event);
+    XFlush (d);
+}
+
+juce::String XInput::describePointer() const
+{
+    auto* d = asDisplay (display);
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (! XQueryPointer (d, DefaultRootWindow (d), &root, &child, &x, &y, &wx, &wy, &mask))
+        return "pointer not on the screen";
+    return "pointer at " + juce::String (x) + "," + juce::String (y) + ((mask & Button1Mask) != 0 ? ", button down" : ", button up")
+         + " over window " + juce::String::toHexString ((juce::int64) child);
+}
+
 void XInput::pressEscape()
 {
     const auto code = XKeysymToKeycode (asDisplay (display), XK_Escape);

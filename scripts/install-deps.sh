@@ -10,6 +10,7 @@ packages=(
     xvfb xauth libxtst-dev python3-numpy python3-scipy openssl
     clang-14 libclang-rt-14-dev
     ardour # a real VST2 host for tests/ardour (ardour7-lua, headless)
+    openbox xdotool imagemagick # Ardour's GUI driven under Xvfb (tests/ardour/gui-save-preset-as.sh)
     fonts-roboto-unhinted fonts-dejavu-core
 )
 missing=()

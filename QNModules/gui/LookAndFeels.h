@@ -73,6 +73,9 @@ public:
                                  juce::Colour fill, float fillCorner);
 
 private:
+    /** Colours of the windows JUCE draws with the desktop's look: file chooser, alert boxes. */
+    void setDialogColours();
+
     juce::SharedResourcePointer<TypefaceSet> typefaces;
 };
 

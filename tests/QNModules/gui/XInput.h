@@ -21,6 +21,17 @@ public:
         move before pressing: a press that arrives together with the move can be lost. */
     void pressButton (bool down);
     void pressEscape();
+    /** Makes the program look at its X connection again: a client message (which it ignores)
+        to the window under the pointer. JUCE reads X events when its connection has data
+        to read; events that arrived while it waited for the answer to a request of its own
+        (its tooltip window asks for the pointer position every 123 ms) wait in Xlib's queue
+        until more data comes, so a click can sit there unseen while nothing else happens. */
+    void nudge();
+    /** Where the X server has the pointer and which buttons it has down (a round trip). */
+    juce::String describePointer() const;
+    /** Types the text key by key (letters, digits, space, '.', '-' and '_'), with Shift
+        held for capitals, as a user types it into the window that has the X focus. */
+    void typeText (const juce::String& text);
 
 private:
     void* display;

@@ -25,9 +25,9 @@ bool XInput::isAvailable() const
     return display != nullptr && XTestQueryExtension (asDisplay (display), &event, &error, &major, &minor);
 }
 
-void XInput::moveTo (juce::Point<int> screen)
+void XInput::moveTo (juce::Point<int> screen, int delayMilliseconds)
 {
-    XTestFakeMotionEvent (asDisplay (display), -1, screen.x, screen.y, CurrentTime);
+    XTestFakeMotionEvent (asDisplay (display), -1, screen.x, screen.y, (unsigned long) delayMilliseconds);
     XFlush (asDisplay (display));
 }
 
@@ -37,11 +37,25 @@ void XInput::pressButton (bool down)
     XFlush (asDisplay (display));
 }
 
-void XInput::pressEscape()
+void XInput::turnWheel (int notches, bool down, int gapMilliseconds, int firstDelayMilliseconds)
 {
-    const auto code = XKeysymToKeycode (asDisplay (display), XK_Escape);
+    // Buttons 4 and 5 are the wheel's notches, up and down.
+    const unsigned int button = down ? 5 : 4;
+    for (int i = 0; i < notches; ++i)
+    {
+        XTestFakeButtonEvent (asDisplay (display), button, True, (unsigned long) (i == 0 ? firstDelayMilliseconds : gapMilliseconds));
+        XTestFakeButtonEvent (asDisplay (display), button, False, CurrentTime);
+    }
+    XFlush (asDisplay (display));
+}
+
+void XInput::tapKey (const char* keyName)
+{
+    const auto code = XKeysymToKeycode (asDisplay (display), XStringToKeysym (keyName));
     XTestFakeKeyEvent (asDisplay (display), code, True, CurrentTime);
     XTestFakeKeyEvent (asDisplay (display), code, False, CurrentTime);
     XFlush (asDisplay (display));
 }
+
+void XInput::pressEscape() { tapKey ("Escape"); }
 } // namespace QN::GuiTest

@@ -1,6 +1,9 @@
 // The board editor on an X desktop with real pointer input (the X server's test extension):
 // a pedal's remove button shows while the pointer is over the pedal, at display scales
-// 100 % and 200 %, and goes once the pointer leaves.
+// 100 % and 200 %, and goes once the pointer leaves; a wheel gesture keeps to what it
+// started on while the chain scrolls knobs under the pointer.
+#include "QNModules/gui/ParamSliders.h"
+#include "QNModules/gui/WheelGesture.h"
 #include "board/editor/QzrvAudioProcessorEditor.h"
 #include "tests/QNModules/gui/XInput.h"
 #include "tests/support/TestSupport.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace QT = QN::Test;
 
@@ -66,4 +70,108 @@ TEST (BoardInput, RemoveButtonStaysWhileThePointerIsOverThePedal)
         editor.reset();
         QT::pumpMessages (50);
     }
+}
+
+namespace
+{
+/** Every parameter value of every pedal in the chain, in chain order. */
+std::vector<float> pedalValues (PedalChain& chain)
+{
+    std::vector<float> values;
+    for (const auto& pedal : chain.getPedalsSnapshot())
+        for (int i = 0; i < pedal->parameterList.size(); ++i)
+            values.push_back (pedal->parameterList.getParameter (i)->getValue());
+    return values;
+}
+} // namespace
+
+// Wheel-scrolling the chain moves the pedals under a resting pointer. A gesture that starts
+// over the face keeps scrolling the chain when a knob slides under the pointer (it turned
+// the knob before); a gesture that starts over a knob, after a pause or after the pointer
+// moved onto it, turns that knob and leaves the chain where it is.
+TEST (BoardInput, AWheelGestureKeepsToWhatItStartedOn)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
+    QN::GuiTest::XInput input;
+    ASSERT_TRUE (input.isAvailable());
+    QT::ScopedFolderRoots roots;
+    juce::SharedResourcePointer<QN::UserPreferences> preferences;
+    preferences->setValue ("scale", 100);
+    QzrvAudioProcessor processor;
+    constexpr int numPedals = 6;
+    for (int i = 0; i < numPedals; ++i)
+        ASSERT_TRUE (processor.pedalChain.addPedal (PedalChain::createPedal (8)));   // delays: four knobs a face
+
+    std::unique_ptr<QzrvAudioProcessorEditor> editor (dynamic_cast<QzrvAudioProcessorEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    auto& viewport = editor->getPedalViewport();
+    auto& row = viewport.getRow();
+    ASSERT_TRUE (QT::pumpUntil ([&] { return editor->isShowing() && row.getViews().size() == numPedals; }, 5000));
+    QT::pumpMessages (200);   // the first scroll to the end after the pedals were added
+    viewport.setViewPosition (0, 0);
+    QT::pumpMessages (50);
+
+    const auto underPointer = [&] (juce::Point<int> screen) {
+        return editor->getComponentAt (editor->getLocalPoint (nullptr, screen));
+    };
+    // A point of a pedal's face (250 x 325) on the screen, where the row is now.
+    const auto onFace = [&] (int pedal, juce::Point<int> facePoint) {
+        return row.getViews()[pedal]->localPointToGlobal (facePoint);
+    };
+    constexpr int gapMs = 40;   // well inside one gesture
+
+    // 1. Over the first face between its Time 1 and Time 2 knobs, on the knobs' row. Each
+    //    notch scrolls the row 44 pixels, once (JUCE's viewport: a notch of 50/256 times 14
+    //    steps of 16 pixels), so knobs of the first and second pedal pass under the pointer;
+    //    the fifth notch leaves it over the second pedal's Time 1 knob.
+    const auto start = onFace (0, { 90, 68 });
+    input.moveTo (start);
+    ASSERT_TRUE (QT::pumpUntil ([&] { return underPointer (start) != nullptr
+                                             && dynamic_cast<QN::ParamKnob*> (underPointer (start)) == nullptr; }));
+    QT::pumpMessages (100);
+    const auto before = pedalValues (processor.pedalChain);
+    constexpr int notches = 5;
+    constexpr int notchPixels = 44;
+    input.turnWheel (notches, true, gapMs, gapMs);
+    QT::pumpUntil ([&] { return viewport.getViewPositionX() >= notches * notchPixels; }, 5000);
+    QT::pumpMessages (300);
+    EXPECT_EQ (viewport.getViewPositionX(), notches * notchPixels)
+        << "the row scrolled " << viewport.getViewPositionX() << " pixels for " << notches << " notches";
+    EXPECT_EQ (pedalValues (processor.pedalChain), before) << "a knob that slid under the pointer took the wheel";
+
+    // 2. After a pause, the knob under the resting pointer takes a new gesture.
+    auto* knob = dynamic_cast<QN::ParamKnob*> (underPointer (start));
+    ASSERT_NE (knob, nullptr) << "the pointer does not rest on a knob after the scroll";
+    const int scrolled = viewport.getViewPositionX();
+    const float knobBefore = knob->getParameter()->getValue();
+    input.turnWheel (2, true, gapMs, QN::WheelGesture::gapMilliseconds + 300);
+    EXPECT_TRUE (QT::pumpUntil ([&] { return knob->getParameter()->getValue() < knobBefore; }, 5000))
+        << "a gesture that starts over a knob did not turn it";
+    QT::pumpMessages (300);
+    EXPECT_EQ (viewport.getViewPositionX(), scrolled) << "a gesture over a knob scrolled the row";
+
+    // 3. At the end of the row: a gesture starts over the last face (nothing left to
+    //    scroll) and the pointer then moves onto a knob within the gesture's time: that is a
+    //    new gesture, the knob's.
+    viewport.setViewPosition (row.getWidth(), 0);
+    QT::pumpMessages (50);
+    const int end = viewport.getViewPositionX();
+    auto* last = row.getViews()[numPedals - 1];
+    auto* target = dynamic_cast<QN::ParamKnob*> (underPointer (onFace (numPedals - 1, { 124, 68 })));   // Time 2
+    ASSERT_NE (target, nullptr);
+    ASSERT_TRUE (last->isParentOf (target));
+    const float targetBefore = target->getParameter()->getValue();
+    input.moveTo (onFace (numPedals - 1, { 90, 68 }), QN::WheelGesture::gapMilliseconds + 300);
+    input.turnWheel (1, true, gapMs, gapMs);
+    input.moveTo (onFace (numPedals - 1, { 124, 68 }), gapMs);
+    input.turnWheel (2, true, gapMs, gapMs);
+    EXPECT_TRUE (QT::pumpUntil ([&] { return target->getParameter()->getValue() < targetBefore; }, 5000))
+        << "the knob the pointer moved onto did not take the wheel";
+    EXPECT_EQ (viewport.getViewPositionX(), end);
+    editor.reset();
+    QT::pumpMessages (50);
 }

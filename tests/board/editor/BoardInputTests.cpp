@@ -1,10 +1,17 @@
 // The board editor on an X desktop with real pointer input (the X server's test extension):
 // a pedal's remove button shows while the pointer is over the pedal, at display scales
 // 100 % and 200 %, and goes once the pointer leaves; a wheel gesture keeps to what it
-// started on while the chain scrolls knobs under the pointer.
+// started on while the chain scrolls knobs under the pointer. Embedded in a host's window
+// as the plug-in wrappers embed it: every control with a help text shows it, and after a
+// click on a knob or switch the keys the editor does not use reach the host.
 #include "QNModules/gui/ParamSliders.h"
+#include "QNModules/gui/ParamSwitches.h"
+#include "QNModules/gui/PresetBox.h"
+#include "QNModules/gui/TopBar.h"
 #include "QNModules/gui/WheelGesture.h"
 #include "board/editor/QzrvAudioProcessorEditor.h"
+#include "tests/QNModules/gui/FakeHostWindow.h"
+#include "tests/QNModules/gui/TooltipCheck.h"
 #include "tests/QNModules/gui/XInput.h"
 #include "tests/support/TestSupport.h"
 
@@ -174,4 +181,134 @@ TEST (BoardInput, AWheelGestureKeepsToWhatItStartedOn)
     EXPECT_EQ (viewport.getViewPositionX(), end);
     editor.reset();
     QT::pumpMessages (50);
+}
+
+namespace
+{
+/** The board editor with three pedals, embedded in a host's window that holds the keyboard. */
+struct EmbeddedBoard
+{
+    EmbeddedBoard()
+    {
+        preferences->setValue ("scale", 100);
+        for (int type : { 2, 3, 8 })   // three faces fit without scrolling
+            EXPECT_TRUE (processor.pedalChain.addPedal (PedalChain::createPedal (type)));
+        editor.reset (dynamic_cast<QzrvAudioProcessorEditor*> (processor.createEditor()));
+        host = std::make_unique<QN::GuiTest::FakeHostWindow> (juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
+        EXPECT_TRUE (host->isAvailable() && host->embed (*editor));
+        auto& row = editor->getPedalViewport().getRow();
+        EXPECT_TRUE (QT::pumpUntil ([&] { return row.getViews().size() == 3; }, 5000));
+        auto& presetBox = editor->getTopBar().getPresetBox();
+        QT::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); });
+        QT::pumpMessages (200);
+        editor->getPedalViewport().setViewPosition (0, 0);
+        host->takeFocus();
+        EXPECT_TRUE (host->waitForFocus());
+    }
+
+    ~EmbeddedBoard()
+    {
+        editor.reset();
+        QT::pumpMessages (50);
+    }
+
+    void click (juce::Point<int> screen)
+    {
+        input.moveTo (screen);
+        QT::pumpMessages (50);
+        input.pressButton (true);
+        QT::pumpMessages (20);
+        input.pressButton (false);
+        QT::pumpMessages (50);
+    }
+
+    QN::GuiTest::XInput input;
+    QT::ScopedFolderRoots roots;
+    juce::SharedResourcePointer<QN::UserPreferences> preferences;
+    QzrvAudioProcessor processor;
+    std::unique_ptr<QzrvAudioProcessorEditor> editor;
+    std::unique_ptr<QN::GuiTest::FakeHostWindow> host;
+};
+} // namespace
+
+TEST (BoardInput, EmbeddedEveryControlWithAHelpTextShowsIt)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
+    EmbeddedBoard board;
+    ASSERT_TRUE (board.input.isAvailable());
+    ASSERT_NE (board.editor, nullptr);
+    auto& editor = *board.editor;
+    QN::GuiTest::TooltipWatch tips;
+
+    // A click on the face, then the host takes the keyboard back, as when the user goes on
+    // in the host (the tips used to need the keyboard focus).
+    board.click (editor.getBackground().localPointToGlobal (juce::Point<int> (400, 100)));
+    board.host->takeFocus();
+    ASSERT_TRUE (board.host->waitForFocus());
+
+    // The master section's six knobs, the three faces' knobs and switches, the top bar's
+    // power switch and oversampling menu, the add button.
+    const auto controls = QN::GuiTest::controlsWithHelp (editor);
+    EXPECT_EQ ((int) controls.size(), 6 + 4 + 5 + 7 + 2 + 1);
+    for (const auto& control : controls)
+    {
+        ASSERT_EQ (editor.getComponentAt (editor.getLocalPoint (nullptr, control.target)), control.component)
+            << control.name << " does not take the pointer at " << control.target.toString();
+        board.input.moveTo (control.target);
+        EXPECT_TRUE (tips.waitForTip (*control.component, control.text))
+            << control.name << " showed no tip \"" << control.text << "\": " << tips.describeLast();
+    }
+
+    // A pedal's remove button, which shows while the pointer is over the pedal.
+    auto* view = editor.getPedalViewport().getRow().getViews()[0];
+    board.input.moveTo (view->localPointToGlobal (juce::Point<int> (125, 100)));
+    ASSERT_TRUE (QT::pumpUntil ([&] { return view->getRemoveButton().isVisible(); }));
+    auto& remove = view->getRemoveButton();
+    board.input.moveTo (remove.localPointToGlobal (remove.getLocalBounds().getCentre()));
+    EXPECT_TRUE (tips.waitForTip (remove, "Remove pedal from the chain")) << tips.describeLast();
+}
+
+TEST (BoardInput, EmbeddedAfterAClickTheKeysTheEditorDoesNotUseReachTheHost)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
+    EmbeddedBoard board;
+    ASSERT_TRUE (board.input.isAvailable());
+    ASSERT_NE (board.editor, nullptr);
+    auto& editor = *board.editor;
+    auto* face = editor.getPedalViewport().getRow().getViews()[1]->getEditor();
+    ASSERT_NE (face, nullptr);
+    QN::ParamKnob* pedalKnob = nullptr;
+    QN::ParamSwitch* pedalSwitch = nullptr;
+    for (const auto& control : QN::GuiTest::controlsWithHelp (*face))
+    {
+        if (pedalKnob == nullptr)
+            pedalKnob = dynamic_cast<QN::ParamKnob*> (control.component);
+        if (pedalSwitch == nullptr)
+            pedalSwitch = dynamic_cast<QN::ParamSwitch*> (control.component);
+    }
+    ASSERT_TRUE (pedalKnob != nullptr && pedalSwitch != nullptr);
+    const auto centreOf = [] (juce::Component& c) {
+        auto* widget = dynamic_cast<QN::ParamComponent*> (&c);
+        return c.localPointToGlobal ((widget != nullptr ? widget->getPopupArea() : c.getLocalBounds()).getCentre());
+    };
+    struct Target
+    {
+        const char* what;
+        juce::Point<int> screen;
+    };
+    const Target targets[] = {
+        { "a master knob", centreOf (*editor.getKnobs()[0]) },
+        { "a pedal's knob", centreOf (*pedalKnob) },
+        { "a pedal's switch", centreOf (*pedalSwitch) },
+        { "the top bar's power switch", centreOf (editor.getTopBar().getPowerSwitch().getSwitch()) },
+        { "a pedal's face", face->localPointToGlobal (juce::Point<int> (125, 300)) },
+    };
+    for (const auto& target : targets)
+    {
+        board.click (target.screen);
+        EXPECT_TRUE (board.host->waitForFocus()) << "the editor kept the keyboard after a click on " << target.what;
+        EXPECT_TRUE (board.host->receivesKey (board.input, "space")) << "Space did not reach the host after a click on " << target.what;
+    }
 }

@@ -1,0 +1,163 @@
+// A single-pedal editor embedded in a host's window the way the VST2 and VST3 wrappers embed
+// it on X11 (its window a child of the host's), driven by real X input. After a click on a
+// knob, a switch or the face, the keys the editor does not use reach the host (the framework
+// takes the keyboard focus at every click; it went nowhere else before). A value field being
+// typed into keeps the keys until it closes; the preset menu that a click opens stays open,
+// and the keys go back to the host once it closed.
+#include "QNModules/core/UserPreferences.h"
+#include "QNModules/gui/ParamSliders.h"
+#include "QNModules/gui/ParamSwitches.h"
+#include "QNModules/gui/PresetBox.h"
+#include "QNModules/gui/TopBar.h"
+#include "pedals/QZ05/Qz05AudioProcessor.h"
+#include "pedals/common/editor/PedalEditor.h"
+#include "tests/support/TestSupport.h"
+
+#include "FakeHostWindow.h"
+#include "XInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace QT = QN::Test;
+using QN::GuiTest::FakeHostWindow;
+using QN::GuiTest::XInput;
+
+namespace
+{
+class EmbeddedEditorKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
+        ASSERT_TRUE (input.isAvailable());
+        preferences->setValue ("scale", 100);
+        editor.reset (dynamic_cast<PedalEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+        host = std::make_unique<FakeHostWindow> (juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
+        ASSERT_TRUE (host->isAvailable());
+        ASSERT_TRUE (host->embed (*editor));
+        auto& presetBox = editor->getTopBar().getPresetBox();
+        QT::pumpUntil ([&] { return ! presetBox.getProgressBar().isVisible(); });
+        QT::pumpMessages (100);
+        host->takeFocus();
+        ASSERT_TRUE (hostHasFocus());
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        QT::pumpMessages (50);
+    }
+
+    bool hostHasFocus() { return host->waitForFocus(); }
+    bool hostGetsKey (const char* name) { return host->receivesKey (input, name); }
+
+    /** Where a click on the component lands: the middle of the area that takes clicks. */
+    static juce::Point<int> targetOf (juce::Component& c)
+    {
+        auto* widget = dynamic_cast<QN::ParamComponent*> (&c);
+        return c.localPointToGlobal ((widget != nullptr ? widget->getPopupArea() : c.getLocalBounds()).getCentre());
+    }
+
+    void click (juce::Point<int> screen)
+    {
+        input.moveTo (screen);
+        QT::pumpMessages (50);
+        input.pressButton (true);
+        QT::pumpMessages (20);
+        input.pressButton (false);
+        QT::pumpMessages (50);
+    }
+
+    QN::ParamKnob& knob (const char* parameterName)
+    {
+        for (auto* widget : editor->getParameterWidgets())
+            if (auto* k = dynamic_cast<QN::ParamKnob*> (widget); k != nullptr && k->getParameter()->getName (100) == parameterName)
+                return *k;
+        throw std::runtime_error ("no knob for " + std::string (parameterName));
+    }
+
+    XInput input;
+    QT::ScopedFolderRoots roots;
+    juce::SharedResourcePointer<QN::UserPreferences> preferences;
+    Qz05AudioProcessor processor;
+    std::unique_ptr<PedalEditor> editor;
+    std::unique_ptr<FakeHostWindow> host;
+};
+} // namespace
+
+TEST_F (EmbeddedEditorKeys, AfterAClickTheKeysTheEditorDoesNotUseReachTheHost)
+{
+    QN::ParamSwitch* footswitch = nullptr;
+    for (auto* widget : editor->getParameterWidgets())
+        if (auto* s = dynamic_cast<QN::ParamSwitch*> (widget); s != nullptr && s->getSprite() != nullptr && s->getSprite()->getFrameCount() == 3)
+            footswitch = s;
+    ASSERT_NE (footswitch, nullptr);
+    struct Target
+    {
+        const char* what;
+        juce::Point<int> screen;
+    };
+    const Target targets[] = {
+        { "a knob", targetOf (knob ("Lo Contour")) },
+        { "the footswitch", targetOf (*footswitch) },
+        { "the top bar's power switch", targetOf (editor->getTopBar().getPowerSwitch().getSwitch()) },
+        { "the face", editor->getBackground().localPointToGlobal (juce::Point<int> (12, 150)) },
+    };
+    for (const auto& target : targets)
+    {
+        click (target.screen);
+        EXPECT_TRUE (hostHasFocus()) << "the editor kept the keyboard after a click on " << target.what;
+        EXPECT_TRUE (hostGetsKey ("space")) << "Space did not reach the host after a click on " << target.what;
+        EXPECT_TRUE (hostGetsKey ("s")) << "S did not reach the host after a click on " << target.what;
+    }
+}
+
+TEST_F (EmbeddedEditorKeys, AValueFieldBeingTypedIntoKeepsTheKeysUntilItCloses)
+{
+    auto& loContour = knob ("Lo Contour");
+    auto* popup = loContour.getPopup();
+    ASSERT_NE (popup, nullptr);
+    input.moveTo (targetOf (loContour));
+    QT::pumpMessages (50);
+    for (int i = 0; i < 2; ++i)
+    {
+        input.pressButton (true);
+        input.pressButton (false);
+    }
+    ASSERT_TRUE (QT::pumpUntil ([&] { return popup->isBeingEdited(); }, 3000)) << "a double-click opened no value field";
+    host->processEvents();
+    host->forgetKeys();
+
+    input.tapKey ("3");
+    input.tapKey ("Return");
+    EXPECT_TRUE (QT::pumpUntil ([&] { return std::abs (loContour.getParameter()->getPlainValue() - 3.0f) < 1.0e-4f; }, 3000))
+        << "the typed value did not arrive: " << loContour.getParameter()->getPlainValue();
+    host->processEvents();
+    EXPECT_TRUE (host->getKeysReceived().isEmpty()) << "the host got keys typed into the field: "
+                                                     << host->getKeysReceived().joinIntoString (" ");
+
+    // Closed, the field gives the keys back.
+    EXPECT_TRUE (QT::pumpUntil ([&] { return ! popup->isBeingEdited(); }));
+    EXPECT_TRUE (hostHasFocus()) << "the keyboard stayed with the editor after the field closed";
+    EXPECT_TRUE (hostGetsKey ("space"));
+}
+
+TEST_F (EmbeddedEditorKeys, ThePresetMenuStaysOpenAndGivesTheKeysBackWhenItCloses)
+{
+    auto& combo = editor->getTopBar().getPresetBox().getComboBox();
+    click (targetOf (combo));
+    ASSERT_TRUE (QT::pumpUntil ([&] { return combo.isPopupActive(); }, 3000)) << "the preset menu did not open";
+    QT::pumpMessages (500);
+    EXPECT_TRUE (combo.isPopupActive()) << "the preset menu closed by itself";
+
+    input.pressEscape();
+    EXPECT_TRUE (QT::pumpUntil ([&] { return ! combo.isPopupActive(); }, 3000)) << "Escape did not close the menu";
+    EXPECT_TRUE (hostHasFocus()) << "the keyboard stayed with the editor after the menu closed";
+    EXPECT_TRUE (hostGetsKey ("space"));
+}

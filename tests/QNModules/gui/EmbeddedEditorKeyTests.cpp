@@ -14,6 +14,8 @@
 #include "tests/support/TestSupport.h"
 
 #include "FakeHostWindow.h"
+#include "RealInputTest.h"
+#include "TooltipCheck.h"
 #include "XInput.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +25,17 @@
 
 namespace QT = QN::Test;
 using QN::GuiTest::FakeHostWindow;
-using QN::GuiTest::XInput;
 
 namespace
 {
-class EmbeddedEditorKeys : public ::testing::Test
+class EmbeddedEditorKeys : public QN::GuiTest::RealInputTest
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
-        ASSERT_TRUE (input.isAvailable());
-        preferences->setValue ("scale", 100);
+        RealInputTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         editor.reset (dynamic_cast<PedalEditor*> (processor.createEditor()));
         ASSERT_NE (editor, nullptr);
         host = std::make_unique<FakeHostWindow> (juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
@@ -57,23 +57,6 @@ protected:
     bool hostHasFocus() { return host->waitForFocus(); }
     bool hostGetsKey (const char* name) { return host->receivesKey (input, name); }
 
-    /** Where a click on the component lands: the middle of the area that takes clicks. */
-    static juce::Point<int> targetOf (juce::Component& c)
-    {
-        auto* widget = dynamic_cast<QN::ParamComponent*> (&c);
-        return c.localPointToGlobal ((widget != nullptr ? widget->getPopupArea() : c.getLocalBounds()).getCentre());
-    }
-
-    void click (juce::Point<int> screen)
-    {
-        input.moveTo (screen);
-        QT::pumpMessages (50);
-        input.pressButton (true);
-        QT::pumpMessages (20);
-        input.pressButton (false);
-        QT::pumpMessages (50);
-    }
-
     QN::ParamKnob& knob (const char* parameterName)
     {
         for (auto* widget : editor->getParameterWidgets())
@@ -82,9 +65,6 @@ protected:
         throw std::runtime_error ("no knob for " + std::string (parameterName));
     }
 
-    XInput input;
-    QT::ScopedFolderRoots roots;
-    juce::SharedResourcePointer<QN::UserPreferences> preferences;
     Qz05AudioProcessor processor;
     std::unique_ptr<PedalEditor> editor;
     std::unique_ptr<FakeHostWindow> host;
@@ -104,14 +84,14 @@ TEST_F (EmbeddedEditorKeys, AfterAClickTheKeysTheEditorDoesNotUseReachTheHost)
         juce::Point<int> screen;
     };
     const Target targets[] = {
-        { "a knob", targetOf (knob ("Lo Contour")) },
-        { "the footswitch", targetOf (*footswitch) },
-        { "the top bar's power switch", targetOf (editor->getTopBar().getPowerSwitch().getSwitch()) },
+        { "a knob", QN::GuiTest::targetPointOf (knob ("Lo Contour")) },
+        { "the footswitch", QN::GuiTest::targetPointOf (*footswitch) },
+        { "the top bar's power switch", QN::GuiTest::targetPointOf (editor->getTopBar().getPowerSwitch().getSwitch()) },
         { "the face", editor->getBackground().localPointToGlobal (juce::Point<int> (12, 150)) },
     };
     for (const auto& target : targets)
     {
-        click (target.screen);
+        input.clickAt (target.screen);
         EXPECT_TRUE (hostHasFocus()) << "the editor kept the keyboard after a click on " << target.what;
         EXPECT_TRUE (hostGetsKey ("space")) << "Space did not reach the host after a click on " << target.what;
         EXPECT_TRUE (hostGetsKey ("s")) << "S did not reach the host after a click on " << target.what;
@@ -123,7 +103,7 @@ TEST_F (EmbeddedEditorKeys, AValueFieldBeingTypedIntoKeepsTheKeysUntilItCloses)
     auto& loContour = knob ("Lo Contour");
     auto* popup = loContour.getPopup();
     ASSERT_NE (popup, nullptr);
-    input.moveTo (targetOf (loContour));
+    input.moveTo (QN::GuiTest::targetPointOf (loContour));
     QT::pumpMessages (50);
     for (int i = 0; i < 2; ++i)
     {
@@ -151,7 +131,7 @@ TEST_F (EmbeddedEditorKeys, AValueFieldBeingTypedIntoKeepsTheKeysUntilItCloses)
 TEST_F (EmbeddedEditorKeys, ThePresetMenuStaysOpenAndGivesTheKeysBackWhenItCloses)
 {
     auto& combo = editor->getTopBar().getPresetBox().getComboBox();
-    click (targetOf (combo));
+    input.clickAt (QN::GuiTest::targetPointOf (combo));
     ASSERT_TRUE (QT::pumpUntil ([&] { return combo.isPopupActive(); }, 3000)) << "the preset menu did not open";
     QT::pumpMessages (500);
     EXPECT_TRUE (combo.isPopupActive()) << "the preset menu closed by itself";

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "tests/QNModules/gui/EditorOnDesktop.h"
+#include "RealInputTest.h"
 #include "XInput.h"
 
 #include <gtest/gtest.h>
@@ -41,23 +42,9 @@ QN::PresetToolbar* findOpenToolbar()
     return nullptr;
 }
 
-struct ScopedDisplayScale
-{
-    explicit ScopedDisplayScale (float scale) { juce::Desktop::getInstance().setGlobalScaleFactor (scale); }
-    ~ScopedDisplayScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
-};
-
-class PresetMenuInputTest : public ::testing::Test
+class PresetMenuInputTest : public QN::GuiTest::RealInputTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
-        ASSERT_TRUE (input.isAvailable());
-        preferences->setValue ("scale", 100);
-    }
-
     std::unique_ptr<PedalEditor> openEditor (Qz05AudioProcessor& processor)
     {
         return QT::openEditorOnDesktop<PedalEditor> (processor);
@@ -90,9 +77,6 @@ protected:
         return nullptr;
     }
 
-    XInput input;
-    QT::ScopedFolderRoots roots;
-    juce::SharedResourcePointer<QN::UserPreferences> preferences;
 };
 } // namespace
 
@@ -101,7 +85,7 @@ TEST_F (PresetMenuInputTest, TheToolbarLightsTheButtonUnderThePointerAtEveryDisp
     Qz05AudioProcessor processor;
     for (float scale : { 1.0f, 2.0f })
     {
-        ScopedDisplayScale display (scale);
+        QN::GuiTest::ScopedDisplayScale display (scale);
         auto editor = openEditor (processor);
         ASSERT_NE (editor, nullptr);
         auto* toolbar = openPresetMenu (*editor, scale);

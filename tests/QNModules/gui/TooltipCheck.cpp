@@ -17,18 +17,12 @@ void collect (juce::Component& c, std::vector<HelpControl>& into)
     if (takesClicks)
     {
         juce::String text;
-        juce::Rectangle<int> area = c.getLocalBounds();
         if (auto* widget = dynamic_cast<ParamComponent*> (&c))
-        {
             text = widget->getParameter()->helpText;
-            area = widget->getPopupArea();
-        }
         else if (auto* client = dynamic_cast<juce::TooltipClient*> (&c))
-        {
             text = client->getTooltip();
-        }
         if (text.isNotEmpty())
-            into.push_back ({ &c, c.localPointToGlobal (area.getCentre()), text, c.getName() });
+            into.push_back ({ &c, targetPointOf (c), text, c.getName() });
     }
     // The children of a component that takes clicks take them too; one that takes none
     // passes them on only when it says so.
@@ -37,6 +31,12 @@ void collect (juce::Component& c, std::vector<HelpControl>& into)
             collect (*child, into);
 }
 } // namespace
+
+juce::Point<int> targetPointOf (juce::Component& c)
+{
+    auto* widget = dynamic_cast<ParamComponent*> (&c);
+    return c.localPointToGlobal ((widget != nullptr ? widget->getPopupArea() : c.getLocalBounds()).getCentre());
+}
 
 std::vector<HelpControl> controlsWithHelp (juce::Component& root)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // Help tooltips seen as a user sees them: the controls of an editor that explain themselves,
-// and a watch on the one tooltip window of the process that tells which tip it shows, for
-// which component. For the tests that move the real pointer over an editor (Xvfb).
+// where the pointer goes for each, and a watch on the one tooltip window of the process that
+// tells which tip it shows, for which component. For the tests that move the real pointer
+// over an editor (Xvfb).
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -17,6 +18,10 @@ struct HelpControl
     juce::String text;
     juce::String name;
 };
+
+/** Where the pointer goes for a control, on the screen: the middle of the area that takes
+    clicks (a parameter widget's popup area, else the whole component). */
+juce::Point<int> targetPointOf (juce::Component& control);
 
 /** Every control inside `root` that takes clicks and has a help text, in stacking order:
     parameter widgets with their parameter's help text (whatever tooltip they carry), and

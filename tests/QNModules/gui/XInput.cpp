@@ -1,5 +1,7 @@
 #include "XInput.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -35,6 +37,16 @@ void XInput::pressButton (bool down)
 {
     XTestFakeButtonEvent (asDisplay (display), 1, down ? True : False, CurrentTime);
     XFlush (asDisplay (display));
+}
+
+void XInput::clickAt (juce::Point<int> screen)
+{
+    moveTo (screen);
+    Test::pumpMessages (50);
+    pressButton (true);
+    Test::pumpMessages (20);
+    pressButton (false);
+    Test::pumpMessages (50);
 }
 
 void XInput::turnWheel (int notches, bool down, int gapMilliseconds, int firstDelayMilliseconds)

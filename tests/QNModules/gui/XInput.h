@@ -23,6 +23,9 @@ public:
     /** The left button down or up where the pointer is. Give the program a moment after a
         move before pressing: a press that arrives together with the move can be lost. */
     void pressButton (bool down);
+    /** A click as a user makes one: the pointer moves there, rests, and the left button goes
+        down and up, the program's message loop running in between. */
+    void clickAt (juce::Point<int> screen);
     /** Wheel notches where the pointer is, spaced by the X server: the first after
         `firstDelayMilliseconds`, then one every `gapMilliseconds`. Down is the wheel turned
         towards the user (a view scrolls on towards its end, a knob turns down). */

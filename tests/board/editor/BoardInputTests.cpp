@@ -11,6 +11,7 @@
 #include "QNModules/gui/WheelGesture.h"
 #include "board/editor/QzrvAudioProcessorEditor.h"
 #include "tests/QNModules/gui/FakeHostWindow.h"
+#include "tests/QNModules/gui/RealInputTest.h"
 #include "tests/QNModules/gui/TooltipCheck.h"
 #include "tests/QNModules/gui/XInput.h"
 #include "tests/support/TestSupport.h"
@@ -24,35 +25,36 @@ namespace QT = QN::Test;
 
 namespace
 {
-struct ScopedDisplayScale
+using BoardInput = QN::GuiTest::RealInputTest;
+
+/** The processor's editor in a window of its own, showing its chain's `numPedals` faces. */
+std::unique_ptr<QzrvAudioProcessorEditor> showOnDesktop (QzrvAudioProcessor& processor, int numPedals)
 {
-    explicit ScopedDisplayScale (float scale) { juce::Desktop::getInstance().setGlobalScaleFactor (scale); }
-    ~ScopedDisplayScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
-};
+    std::unique_ptr<QzrvAudioProcessorEditor> editor (dynamic_cast<QzrvAudioProcessorEditor*> (processor.createEditor()));
+    EXPECT_NE (editor, nullptr);
+    if (editor == nullptr)
+        return editor;
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    auto& row = editor->getPedalViewport().getRow();
+    EXPECT_TRUE (QT::pumpUntil ([&] { return editor->isShowing() && row.getViews().size() == numPedals; }, 5000));
+    return editor;
+}
 } // namespace
 
-TEST (BoardInput, RemoveButtonStaysWhileThePointerIsOverThePedal)
+TEST_F (BoardInput, RemoveButtonStaysWhileThePointerIsOverThePedal)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
-    QN::GuiTest::XInput input;
-    ASSERT_TRUE (input.isAvailable());
-    QT::ScopedFolderRoots roots;
-    juce::SharedResourcePointer<QN::UserPreferences> preferences;
-    preferences->setValue ("scale", 100);
     QzrvAudioProcessor processor;
     ASSERT_TRUE (processor.pedalChain.addPedal (PedalChain::createPedal (2)));
 
     for (float scale : { 1.0f, 2.0f })
     {
-        ScopedDisplayScale display (scale);
-        std::unique_ptr<QzrvAudioProcessorEditor> editor (dynamic_cast<QzrvAudioProcessorEditor*> (processor.createEditor()));
+        QN::GuiTest::ScopedDisplayScale display (scale);
+        auto editor = showOnDesktop (processor, 1);
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (20, 20);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
         auto& row = editor->getPedalViewport().getRow();
-        ASSERT_TRUE (QT::pumpUntil ([&] { return editor->isShowing() && row.getViews().size() == 1; }, 5000));
+        ASSERT_EQ (row.getViews().size(), 1);
         QT::pumpMessages (100);
         auto* view = row.getViews()[0];
         const auto toScreen = [scale] (juce::Point<int> p) { return (p.toFloat() * scale).roundToInt(); };
@@ -96,28 +98,18 @@ std::vector<float> pedalValues (PedalChain& chain)
 // over the face keeps scrolling the chain when a knob slides under the pointer (it turned
 // the knob before); a gesture that starts over a knob, after a pause or after the pointer
 // moved onto it, turns that knob and leaves the chain where it is.
-TEST (BoardInput, AWheelGestureKeepsToWhatItStartedOn)
+TEST_F (BoardInput, AWheelGestureKeepsToWhatItStartedOn)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
-    QN::GuiTest::XInput input;
-    ASSERT_TRUE (input.isAvailable());
-    QT::ScopedFolderRoots roots;
-    juce::SharedResourcePointer<QN::UserPreferences> preferences;
-    preferences->setValue ("scale", 100);
     QzrvAudioProcessor processor;
     constexpr int numPedals = 6;
     for (int i = 0; i < numPedals; ++i)
         ASSERT_TRUE (processor.pedalChain.addPedal (PedalChain::createPedal (8)));   // delays: four knobs a face
 
-    std::unique_ptr<QzrvAudioProcessorEditor> editor (dynamic_cast<QzrvAudioProcessorEditor*> (processor.createEditor()));
+    auto editor = showOnDesktop (processor, numPedals);
     ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
     auto& viewport = editor->getPedalViewport();
     auto& row = viewport.getRow();
-    ASSERT_TRUE (QT::pumpUntil ([&] { return editor->isShowing() && row.getViews().size() == numPedals; }, 5000));
+    ASSERT_EQ (row.getViews().size(), numPedals);
     QT::pumpMessages (200);   // the first scroll to the end after the pedals were added
     viewport.setViewPosition (0, 0);
     QT::pumpMessages (50);
@@ -190,7 +182,6 @@ struct EmbeddedBoard
 {
     EmbeddedBoard()
     {
-        preferences->setValue ("scale", 100);
         for (int type : { 2, 3, 8 })   // three faces fit without scrolling
             EXPECT_TRUE (processor.pedalChain.addPedal (PedalChain::createPedal (type)));
         editor.reset (dynamic_cast<QzrvAudioProcessorEditor*> (processor.createEditor()));
@@ -212,38 +203,22 @@ struct EmbeddedBoard
         QT::pumpMessages (50);
     }
 
-    void click (juce::Point<int> screen)
-    {
-        input.moveTo (screen);
-        QT::pumpMessages (50);
-        input.pressButton (true);
-        QT::pumpMessages (20);
-        input.pressButton (false);
-        QT::pumpMessages (50);
-    }
-
-    QN::GuiTest::XInput input;
-    QT::ScopedFolderRoots roots;
-    juce::SharedResourcePointer<QN::UserPreferences> preferences;
     QzrvAudioProcessor processor;
     std::unique_ptr<QzrvAudioProcessorEditor> editor;
     std::unique_ptr<QN::GuiTest::FakeHostWindow> host;
 };
 } // namespace
 
-TEST (BoardInput, EmbeddedEveryControlWithAHelpTextShowsIt)
+TEST_F (BoardInput, EmbeddedEveryControlWithAHelpTextShowsIt)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
     EmbeddedBoard board;
-    ASSERT_TRUE (board.input.isAvailable());
     ASSERT_NE (board.editor, nullptr);
     auto& editor = *board.editor;
     QN::GuiTest::TooltipWatch tips;
 
     // A click on the face, then the host takes the keyboard back, as when the user goes on
     // in the host (the tips used to need the keyboard focus).
-    board.click (editor.getBackground().localPointToGlobal (juce::Point<int> (400, 100)));
+    input.clickAt (editor.getBackground().localPointToGlobal (juce::Point<int> (400, 100)));
     board.host->takeFocus();
     ASSERT_TRUE (board.host->waitForFocus());
 
@@ -255,26 +230,23 @@ TEST (BoardInput, EmbeddedEveryControlWithAHelpTextShowsIt)
     {
         ASSERT_EQ (editor.getComponentAt (editor.getLocalPoint (nullptr, control.target)), control.component)
             << control.name << " does not take the pointer at " << control.target.toString();
-        board.input.moveTo (control.target);
+        input.moveTo (control.target);
         EXPECT_TRUE (tips.waitForTip (*control.component, control.text))
             << control.name << " showed no tip \"" << control.text << "\": " << tips.describeLast();
     }
 
     // A pedal's remove button, which shows while the pointer is over the pedal.
     auto* view = editor.getPedalViewport().getRow().getViews()[0];
-    board.input.moveTo (view->localPointToGlobal (juce::Point<int> (125, 100)));
+    input.moveTo (view->localPointToGlobal (juce::Point<int> (125, 100)));
     ASSERT_TRUE (QT::pumpUntil ([&] { return view->getRemoveButton().isVisible(); }));
     auto& remove = view->getRemoveButton();
-    board.input.moveTo (remove.localPointToGlobal (remove.getLocalBounds().getCentre()));
+    input.moveTo (remove.localPointToGlobal (remove.getLocalBounds().getCentre()));
     EXPECT_TRUE (tips.waitForTip (remove, "Remove pedal from the chain")) << tips.describeLast();
 }
 
-TEST (BoardInput, EmbeddedAfterAClickTheKeysTheEditorDoesNotUseReachTheHost)
+TEST_F (BoardInput, EmbeddedAfterAClickTheKeysTheEditorDoesNotUseReachTheHost)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
     EmbeddedBoard board;
-    ASSERT_TRUE (board.input.isAvailable());
     ASSERT_NE (board.editor, nullptr);
     auto& editor = *board.editor;
     auto* face = editor.getPedalViewport().getRow().getViews()[1]->getEditor();
@@ -289,26 +261,22 @@ TEST (BoardInput, EmbeddedAfterAClickTheKeysTheEditorDoesNotUseReachTheHost)
             pedalSwitch = dynamic_cast<QN::ParamSwitch*> (control.component);
     }
     ASSERT_TRUE (pedalKnob != nullptr && pedalSwitch != nullptr);
-    const auto centreOf = [] (juce::Component& c) {
-        auto* widget = dynamic_cast<QN::ParamComponent*> (&c);
-        return c.localPointToGlobal ((widget != nullptr ? widget->getPopupArea() : c.getLocalBounds()).getCentre());
-    };
     struct Target
     {
         const char* what;
         juce::Point<int> screen;
     };
     const Target targets[] = {
-        { "a master knob", centreOf (*editor.getKnobs()[0]) },
-        { "a pedal's knob", centreOf (*pedalKnob) },
-        { "a pedal's switch", centreOf (*pedalSwitch) },
-        { "the top bar's power switch", centreOf (editor.getTopBar().getPowerSwitch().getSwitch()) },
+        { "a master knob", QN::GuiTest::targetPointOf (*editor.getKnobs()[0]) },
+        { "a pedal's knob", QN::GuiTest::targetPointOf (*pedalKnob) },
+        { "a pedal's switch", QN::GuiTest::targetPointOf (*pedalSwitch) },
+        { "the top bar's power switch", QN::GuiTest::targetPointOf (editor.getTopBar().getPowerSwitch().getSwitch()) },
         { "a pedal's face", face->localPointToGlobal (juce::Point<int> (125, 300)) },
     };
     for (const auto& target : targets)
     {
-        board.click (target.screen);
+        input.clickAt (target.screen);
         EXPECT_TRUE (board.host->waitForFocus()) << "the editor kept the keyboard after a click on " << target.what;
-        EXPECT_TRUE (board.host->receivesKey (board.input, "space")) << "Space did not reach the host after a click on " << target.what;
+        EXPECT_TRUE (board.host->receivesKey (input, "space")) << "Space did not reach the host after a click on " << target.what;
     }
 }

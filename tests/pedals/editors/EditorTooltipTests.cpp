@@ -16,6 +16,7 @@
 #include "pedals/QZ08/Qz08AudioProcessor.h"
 #include "pedals/common/editor/PedalEditor.h"
 #include "tests/QNModules/gui/FakeHostWindow.h"
+#include "tests/QNModules/gui/RealInputTest.h"
 #include "tests/QNModules/gui/TooltipCheck.h"
 #include "tests/QNModules/gui/XInput.h"
 #include "tests/support/TestSupport.h"
@@ -46,20 +47,14 @@ std::function<std::unique_ptr<juce::AudioProcessor>()> maker()
     return [] { return std::make_unique<P>(); };
 }
 
-class SinglePedalTooltips : public ::testing::TestWithParam<Product>
+class SinglePedalTooltips : public RealInputTest,
+                            public ::testing::WithParamInterface<Product>
 {
 };
 } // namespace
 
 TEST_P (SinglePedalTooltips, EveryControlWithAHelpTextShowsIt)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
-    XInput input;
-    ASSERT_TRUE (input.isAvailable());
-    QT::ScopedFolderRoots roots;
-    juce::SharedResourcePointer<QN::UserPreferences> preferences;
-    preferences->setValue ("scale", 100);
     auto processor = GetParam().make();
     std::unique_ptr<PedalEditor> editor (dynamic_cast<PedalEditor*> (processor->createEditor()));
     ASSERT_NE (editor, nullptr);
@@ -72,12 +67,7 @@ TEST_P (SinglePedalTooltips, EveryControlWithAHelpTextShowsIt)
 
     // A click on the face (the editor takes the keyboard focus) and the host taking the
     // keyboard back, as when the user goes on in the host.
-    input.moveTo (editor->getBackground().localPointToGlobal (juce::Point<int> (12, 150)));
-    QT::pumpMessages (50);
-    input.pressButton (true);
-    QT::pumpMessages (20);
-    input.pressButton (false);
-    QT::pumpMessages (100);
+    input.clickAt (editor->getBackground().localPointToGlobal (juce::Point<int> (12, 150)));
     host.takeFocus();
     ASSERT_TRUE (host.waitForFocus());
 

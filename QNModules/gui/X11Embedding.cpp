@@ -82,14 +82,35 @@ bool listsTakeFocus (::Display* display, ::Window window)
     return 0;
 }
 
-/** The X server's current time: the time stamp of the notice of an empty append to a
-    property of our own window (the way ICCCM describes). CurrentTime when none arrives. */
-::Time serverTime (::Display* display, ::Window ownWindow)
+/** An empty append to a property of our own window: the X server answers it with a notice. */
+::Atom touchOwnProperty (::Display* display, ::Window ownWindow)
 {
     auto* x = X11Symbols::getInstance();
     const auto atom = x->xInternAtom (display, "_QN_TIME_STAMP", False);
     const unsigned char nothing = 0;
     x->xChangeProperty (display, ownWindow, atom, XA_CARDINAL, 32, PropModeAppend, &nothing, 0);
+    return atom;
+}
+
+/** The framework reads its X connection only when the socket has data. The round trips
+    made here, outside its reading, may have moved events that arrived meanwhile (the user's
+    next click or key) off the socket into Xlib's queue, where they would wait until more
+    arrived: a notice of our own brings the framework to read them now. */
+void keepEventsFlowing (::Display* display, ::Window ownWindow)
+{
+    if (X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0)
+    {
+        touchOwnProperty (display, ownWindow);
+        X11Symbols::getInstance()->xFlush (display);
+    }
+}
+
+/** The X server's current time: the time stamp of the notice of an empty append to a
+    property of our own window (the way ICCCM describes). CurrentTime when none arrives. */
+::Time serverTime (::Display* display, ::Window ownWindow)
+{
+    auto* x = X11Symbols::getInstance();
+    const auto atom = touchOwnProperty (display, ownWindow);
     x->xSync (display, False);
     XEvent event;
     // Only our own property changes on this window: a window inside a host's has no window
@@ -122,9 +143,10 @@ bool isFocusOnWindowOrNowhere (juce::ComponentPeer& peer)
     ::Window focus = 0;
     int revertTo = 0;
     X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revertTo);
-    if (focus == None || focus == PointerRoot || focus == X11Symbols::getInstance()->xDefaultRootWindow (display))
-        return true;
-    return juce::XWindowSystem::getInstance()->isParentWindowOf (windowOf (peer), focus);
+    const bool result = focus == None || focus == PointerRoot || focus == X11Symbols::getInstance()->xDefaultRootWindow (display)
+                        || juce::XWindowSystem::getInstance()->isParentWindowOf (windowOf (peer), focus);
+    keepEventsFlowing (display, windowOf (peer));
+    return result;
 }
 
 bool askHostToTakeFocus (juce::ComponentPeer& peer)
@@ -136,7 +158,10 @@ bool askHostToTakeFocus (juce::ComponentPeer& peer)
     // Every window asked about here is an ancestor of our live window, so none can be gone.
     const auto host = hostTopLevelOf (display, windowOf (peer));
     if (host == 0 || ! listsTakeFocus (display, host))
+    {
+        keepEventsFlowing (display, windowOf (peer));
         return false;
+    }
     XEvent message {};
     message.xclient.type = ClientMessage;
     message.xclient.window = host;
@@ -145,6 +170,7 @@ bool askHostToTakeFocus (juce::ComponentPeer& peer)
     message.xclient.data.l[0] = (long) existingAtom (display, "WM_TAKE_FOCUS");
     message.xclient.data.l[1] = (long) serverTime (display, windowOf (peer));
     X11Symbols::getInstance()->xSendEvent (display, host, False, NoEventMask, &message);
+    keepEventsFlowing (display, windowOf (peer));
     X11Symbols::getInstance()->xFlush (display);
     return true;
 }

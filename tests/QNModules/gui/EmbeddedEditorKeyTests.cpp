@@ -54,6 +54,9 @@ protected:
         QT::pumpMessages (50);
     }
 
+    /** Where the pointer goes for a control, in the editor. */
+    juce::Point<int> targetOf (juce::Component& control) const { return QN::GuiTest::targetPointOf (control, *editor); }
+
     bool hostHasFocus() { return host->waitForFocus(); }
     bool hostGetsKey (const char* name) { return host->receivesKey (input, name); }
 
@@ -81,17 +84,20 @@ TEST_F (EmbeddedEditorKeys, AfterAClickTheKeysTheEditorDoesNotUseReachTheHost)
     struct Target
     {
         const char* what;
-        juce::Point<int> screen;
+        juce::Component* component;   // what takes the click
+        juce::Point<int> point;       // in the editor
     };
+    auto& power = editor->getTopBar().getPowerSwitch().getSwitch();
     const Target targets[] = {
-        { "a knob", QN::GuiTest::targetPointOf (knob ("Lo Contour")) },
-        { "the footswitch", QN::GuiTest::targetPointOf (*footswitch) },
-        { "the top bar's power switch", QN::GuiTest::targetPointOf (editor->getTopBar().getPowerSwitch().getSwitch()) },
-        { "the face", editor->getBackground().localPointToGlobal (juce::Point<int> (12, 150)) },
+        { "a knob", &knob ("Lo Contour"), targetOf (knob ("Lo Contour")) },
+        { "the footswitch", footswitch, targetOf (*footswitch) },
+        { "the top bar's power switch", &power, targetOf (power) },
+        { "the face", editor.get(), editor->getLocalPoint (&editor->getBackground(), juce::Point<int> (12, 150)) },
     };
     for (const auto& target : targets)
     {
-        input.clickAt (target.screen);
+        ASSERT_EQ (editor->getComponentAt (target.point), target.component) << target.what;
+        input.clickAt (host->toScreen (target.point));
         EXPECT_TRUE (hostHasFocus()) << "the editor kept the keyboard after a click on " << target.what;
         EXPECT_TRUE (hostGetsKey ("space")) << "Space did not reach the host after a click on " << target.what;
         EXPECT_TRUE (hostGetsKey ("s")) << "S did not reach the host after a click on " << target.what;
@@ -103,7 +109,7 @@ TEST_F (EmbeddedEditorKeys, AValueFieldBeingTypedIntoKeepsTheKeysUntilItCloses)
     auto& loContour = knob ("Lo Contour");
     auto* popup = loContour.getPopup();
     ASSERT_NE (popup, nullptr);
-    input.moveTo (QN::GuiTest::targetPointOf (loContour));
+    input.moveTo (host->toScreen (targetOf (loContour)));
     QT::pumpMessages (50);
     for (int i = 0; i < 2; ++i)
     {
@@ -131,10 +137,14 @@ TEST_F (EmbeddedEditorKeys, AValueFieldBeingTypedIntoKeepsTheKeysUntilItCloses)
 TEST_F (EmbeddedEditorKeys, ThePresetMenuStaysOpenAndGivesTheKeysBackWhenItCloses)
 {
     auto& combo = editor->getTopBar().getPresetBox().getComboBox();
-    input.clickAt (QN::GuiTest::targetPointOf (combo));
-    ASSERT_TRUE (QT::pumpUntil ([&] { return combo.isPopupActive(); }, 3000)) << "the preset menu did not open";
+    input.clickAt (host->toScreen (targetOf (combo)));
+    const auto menuShows = [&] {
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        return combo.isPopupActive() && menu != nullptr && menu->isShowing();
+    };
+    ASSERT_TRUE (QT::pumpUntil (menuShows, 3000)) << "the preset menu did not open";
     QT::pumpMessages (500);
-    EXPECT_TRUE (combo.isPopupActive()) << "the preset menu closed by itself";
+    EXPECT_TRUE (menuShows()) << "the preset menu closed by itself";
 
     input.pressEscape();
     EXPECT_TRUE (QT::pumpUntil ([&] { return ! combo.isPopupActive(); }, 3000)) << "Escape did not close the menu";

@@ -13,7 +13,7 @@ Display* asDisplay (void* d) { return static_cast<Display*> (d); }
 constexpr long keyMask = KeyPressMask;
 } // namespace
 
-FakeHostWindow::FakeHostWindow (juce::Rectangle<int> area) : display (XOpenDisplay (nullptr))
+FakeHostWindow::FakeHostWindow (juce::Rectangle<int> area) : display (XOpenDisplay (nullptr)), screenArea (area)
 {
     if (display == nullptr)
         return;
@@ -58,6 +58,11 @@ bool FakeHostWindow::embed (juce::Component& editor)
     editor.addToDesktop (0, getEmbeddingWindow());
     editor.setVisible (true);
     return Test::pumpUntil ([&] { return editor.isShowing(); }, 5000);
+}
+
+juce::Point<int> FakeHostWindow::toScreen (juce::Point<int> pointInEditor) const
+{
+    return screenArea.getTopLeft() + (pointInEditor.toFloat() * juce::Desktop::getInstance().getGlobalScaleFactor()).roundToInt();
 }
 
 bool FakeHostWindow::waitForFocus (int timeoutMilliseconds)

@@ -24,6 +24,10 @@ public:
     /** Puts the component into the host's window as the plug-in wrappers do, at its top-left
         corner, and waits until it shows. */
     bool embed (juce::Component& editor);
+    /** The X server's pixel of a point of the embedded editor. (The framework's own idea of
+        where an embedded window lies on the screen is not to be trusted: it learns the host
+        window's place only now and then, and keeps it when the host's window moves.) */
+    juce::Point<int> toScreen (juce::Point<int> pointInEditor) const;
 
     /** The host takes the keyboard focus, as when the user clicks into it. */
     void takeFocus();
@@ -51,6 +55,7 @@ private:
     bool waitForKey (const char* keyName, int timeoutMilliseconds);
 
     void* display;
+    juce::Rectangle<int> screenArea;
     unsigned long topLevel = 0, embeddingArea = 0, focusWindow = 0;
     unsigned long protocols = 0, takeFocusAtom = 0;
     juce::StringArray keys;

@@ -8,7 +8,7 @@ namespace QN::GuiTest
 {
 namespace
 {
-void collect (juce::Component& c, std::vector<HelpControl>& into)
+void collect (juce::Component& c, const juce::Component& root, std::vector<HelpControl>& into)
 {
     if (! c.isShowing())
         return;
@@ -22,26 +22,26 @@ void collect (juce::Component& c, std::vector<HelpControl>& into)
         else if (auto* client = dynamic_cast<juce::TooltipClient*> (&c))
             text = client->getTooltip();
         if (text.isNotEmpty())
-            into.push_back ({ &c, targetPointOf (c), text, c.getName() });
+            into.push_back ({ &c, targetPointOf (c, root), text, c.getName() });
     }
     // The children of a component that takes clicks take them too; one that takes none
     // passes them on only when it says so.
     if (takesClicks || childrenTakeClicks)
         for (auto* child : c.getChildren())
-            collect (*child, into);
+            collect (*child, root, into);
 }
 } // namespace
 
-juce::Point<int> targetPointOf (juce::Component& c)
+juce::Point<int> targetPointOf (juce::Component& c, const juce::Component& root)
 {
     auto* widget = dynamic_cast<ParamComponent*> (&c);
-    return c.localPointToGlobal ((widget != nullptr ? widget->getPopupArea() : c.getLocalBounds()).getCentre());
+    return root.getLocalPoint (&c, (widget != nullptr ? widget->getPopupArea() : c.getLocalBounds()).getCentre());
 }
 
 std::vector<HelpControl> controlsWithHelp (juce::Component& root)
 {
     std::vector<HelpControl> controls;
-    collect (root, controls);
+    collect (root, root, controls);
     return controls;
 }
 

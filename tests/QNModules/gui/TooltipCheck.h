@@ -14,14 +14,14 @@ namespace QN::GuiTest
 struct HelpControl
 {
     juce::Component* component;
-    juce::Point<int> target;   // screen point, logical
+    juce::Point<int> target;   // in the coordinates of the component searched
     juce::String text;
     juce::String name;
 };
 
-/** Where the pointer goes for a control, on the screen: the middle of the area that takes
-    clicks (a parameter widget's popup area, else the whole component). */
-juce::Point<int> targetPointOf (juce::Component& control);
+/** Where the pointer goes for a control, in `root`'s coordinates: the middle of the area of
+    the control that takes clicks (a parameter widget's popup area, else the whole control). */
+juce::Point<int> targetPointOf (juce::Component& control, const juce::Component& root);
 
 /** Every control inside `root` that takes clicks and has a help text, in stacking order:
     parameter widgets with their parameter's help text (whatever tooltip they carry), and

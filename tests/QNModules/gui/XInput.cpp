@@ -63,10 +63,27 @@ void XInput::turnWheel (int notches, bool down, int gapMilliseconds, int firstDe
 
 void XInput::tapKey (const char* keyName)
 {
-    const auto code = XKeysymToKeycode (asDisplay (display), XStringToKeysym (keyName));
-    XTestFakeKeyEvent (asDisplay (display), code, True, CurrentTime);
-    XTestFakeKeyEvent (asDisplay (display), code, False, CurrentTime);
-    XFlush (asDisplay (display));
+    auto* d = asDisplay (display);
+    const auto code = XKeysymToKeycode (d, XStringToKeysym (keyName));
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    // JUCE 7 reads its X connection only when the socket has data: a key that one of its
+    // timers' round trips (the pointer query, say) took off the socket waits in Xlib's queue
+    // until something more arrives, as the user's next move would bring. A message of no
+    // meaning to the window with the focus is that something more.
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (d, &focus, &revertTo);
+    if (focus != None && focus != PointerRoot)
+    {
+        XEvent nudge {};
+        nudge.xclient.type = ClientMessage;
+        nudge.xclient.window = focus;
+        nudge.xclient.message_type = XInternAtom (d, "QN_TEST_NUDGE", False);
+        nudge.xclient.format = 32;
+        XSendEvent (d, focus, False, NoEventMask, &nudge);
+    }
+    XFlush (d);
 }
 
 void XInput::pressEscape() { tapKey ("Escape"); }

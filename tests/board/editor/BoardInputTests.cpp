@@ -218,7 +218,7 @@ TEST_F (BoardInput, EmbeddedEveryControlWithAHelpTextShowsIt)
 
     // A click on the face, then the host takes the keyboard back, as when the user goes on
     // in the host (the tips used to need the keyboard focus).
-    input.clickAt (editor.getBackground().localPointToGlobal (juce::Point<int> (400, 100)));
+    input.clickAt (board.host->toScreen (editor.getLocalPoint (&editor.getBackground(), juce::Point<int> (400, 100))));
     board.host->takeFocus();
     ASSERT_TRUE (board.host->waitForFocus());
 
@@ -228,19 +228,19 @@ TEST_F (BoardInput, EmbeddedEveryControlWithAHelpTextShowsIt)
     EXPECT_EQ ((int) controls.size(), 6 + 4 + 5 + 7 + 2 + 1);
     for (const auto& control : controls)
     {
-        ASSERT_EQ (editor.getComponentAt (editor.getLocalPoint (nullptr, control.target)), control.component)
+        ASSERT_EQ (editor.getComponentAt (control.target), control.component)
             << control.name << " does not take the pointer at " << control.target.toString();
-        input.moveTo (control.target);
+        input.moveTo (board.host->toScreen (control.target));
         EXPECT_TRUE (tips.waitForTip (*control.component, control.text))
             << control.name << " showed no tip \"" << control.text << "\": " << tips.describeLast();
     }
 
     // A pedal's remove button, which shows while the pointer is over the pedal.
     auto* view = editor.getPedalViewport().getRow().getViews()[0];
-    input.moveTo (view->localPointToGlobal (juce::Point<int> (125, 100)));
+    input.moveTo (board.host->toScreen (editor.getLocalPoint (view, juce::Point<int> (125, 100))));
     ASSERT_TRUE (QT::pumpUntil ([&] { return view->getRemoveButton().isVisible(); }));
     auto& remove = view->getRemoveButton();
-    input.moveTo (remove.localPointToGlobal (remove.getLocalBounds().getCentre()));
+    input.moveTo (board.host->toScreen (QN::GuiTest::targetPointOf (remove, editor)));
     EXPECT_TRUE (tips.waitForTip (remove, "Remove pedal from the chain")) << tips.describeLast();
 }
 
@@ -264,18 +264,22 @@ TEST_F (BoardInput, EmbeddedAfterAClickTheKeysTheEditorDoesNotUseReachTheHost)
     struct Target
     {
         const char* what;
-        juce::Point<int> screen;
+        juce::Component* component;   // what takes the click
+        juce::Point<int> point;       // in the editor
     };
+    auto& power = editor.getTopBar().getPowerSwitch().getSwitch();
+    const auto targetOf = [&] (juce::Component& c) { return QN::GuiTest::targetPointOf (c, editor); };
     const Target targets[] = {
-        { "a master knob", QN::GuiTest::targetPointOf (*editor.getKnobs()[0]) },
-        { "a pedal's knob", QN::GuiTest::targetPointOf (*pedalKnob) },
-        { "a pedal's switch", QN::GuiTest::targetPointOf (*pedalSwitch) },
-        { "the top bar's power switch", QN::GuiTest::targetPointOf (editor.getTopBar().getPowerSwitch().getSwitch()) },
-        { "a pedal's face", face->localPointToGlobal (juce::Point<int> (125, 300)) },
+        { "a master knob", editor.getKnobs()[0].get(), targetOf (*editor.getKnobs()[0]) },
+        { "a pedal's knob", pedalKnob, targetOf (*pedalKnob) },
+        { "a pedal's switch", pedalSwitch, targetOf (*pedalSwitch) },
+        { "the top bar's power switch", &power, targetOf (power) },
+        { "a pedal's face", face, editor.getLocalPoint (face, juce::Point<int> (125, 300)) },
     };
     for (const auto& target : targets)
     {
-        input.clickAt (target.screen);
+        ASSERT_EQ (editor.getComponentAt (target.point), target.component) << target.what;
+        input.clickAt (board.host->toScreen (target.point));
         EXPECT_TRUE (board.host->waitForFocus()) << "the editor kept the keyboard after a click on " << target.what;
         EXPECT_TRUE (board.host->receivesKey (input, "space")) << "Space did not reach the host after a click on " << target.what;
     }

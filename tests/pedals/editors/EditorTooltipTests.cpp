@@ -67,7 +67,7 @@ TEST_P (SinglePedalTooltips, EveryControlWithAHelpTextShowsIt)
 
     // A click on the face (the editor takes the keyboard focus) and the host taking the
     // keyboard back, as when the user goes on in the host.
-    input.clickAt (editor->getBackground().localPointToGlobal (juce::Point<int> (12, 150)));
+    input.clickAt (host.toScreen (editor->getLocalPoint (&editor->getBackground(), juce::Point<int> (12, 150))));
     host.takeFocus();
     ASSERT_TRUE (host.waitForFocus());
 
@@ -75,9 +75,9 @@ TEST_P (SinglePedalTooltips, EveryControlWithAHelpTextShowsIt)
     EXPECT_EQ ((int) controls.size(), GetParam().controls) << "controls with a help text";
     for (const auto& control : controls)
     {
-        ASSERT_EQ (editor->getComponentAt (editor->getLocalPoint (nullptr, control.target)), control.component)
+        ASSERT_EQ (editor->getComponentAt (control.target), control.component)
             << control.name << " does not take the pointer at " << control.target.toString();
-        input.moveTo (control.target);
+        input.moveTo (host.toScreen (control.target));
         EXPECT_TRUE (tips.waitForTip (*control.component, control.text))
             << control.name << " showed no tip \"" << control.text << "\": " << tips.describeLast();
     }

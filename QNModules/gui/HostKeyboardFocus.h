@@ -21,11 +21,11 @@ public:
     HostKeyboardFocus();
     ~HostKeyboardFocus() override;
 
+private:
     /** Nothing of ours needs the keyboard: no text field has the focus, no menu or dialog of
         ours is open. */
     static bool isKeyboardFreeForHost();
 
-private:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void globalFocusChanged (juce::Component*) override;

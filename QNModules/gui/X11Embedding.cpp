@@ -143,8 +143,10 @@ bool isFocusOnWindowOrNowhere (juce::ComponentPeer& peer)
     ::Window focus = 0;
     int revertTo = 0;
     X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revertTo);
+    // The editor's window has no windows inside it; a window of the host is not asked about,
+    // as it may be gone by now (an X error ends a host whose toolkit sees it).
     const bool result = focus == None || focus == PointerRoot || focus == X11Symbols::getInstance()->xDefaultRootWindow (display)
-                        || juce::XWindowSystem::getInstance()->isParentWindowOf (windowOf (peer), focus);
+                        || focus == windowOf (peer);
     keepEventsFlowing (display, windowOf (peer));
     return result;
 }

@@ -11,8 +11,8 @@ namespace QN::X11Embedding
     manager manages it. Our own windows (standalone, dialogs, popups) are not. */
 bool isInsideForeignWindow (juce::ComponentPeer& peer);
 
-/** True when the X keyboard focus is on the peer's window or a window inside it, or has
-    fallen back to the root or to nothing (a window of ours that had it closed). */
+/** True when the X keyboard focus is on the peer's window, or has fallen back to the root
+    or to nothing (a window of ours that had it closed). */
 bool isFocusOnWindowOrNowhere (juce::ComponentPeer& peer);
 
 /** Asks the host's top-level window (the managed window around the peer's) to take the

@@ -508,4 +508,21 @@ float ScalableTooltipWindow::getDesktopScaleFactor() const
 {
     return juce::Desktop::getInstance().getGlobalScaleFactor();
 }
+
+juce::String ScalableTooltipWindow::getTipFor (juce::Component& component)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The framework's own rule asks whether this module is the foreground process, which on
+    // X11 means "one of its windows has the keyboard focus"; pointer events only reach a
+    // window the pointer is over, so the component under the mouse is ours to explain.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return {};
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (&component))
+        if (! component.isCurrentlyBlockedByAnotherModalComponent())
+            return client->getTooltip();
+    return {};
+#else
+    return juce::TooltipWindow::getTipFor (component);
+#endif
+}
 } // namespace QN

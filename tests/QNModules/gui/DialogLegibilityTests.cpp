@@ -19,6 +19,7 @@
 #include "Legibility.h"
 #include "InputScript.h"
 #include "PresetMenuInput.h"
+#include "RealInputTest.h"
 #include "XInput.h"
 
 #include <gtest/gtest.h>
@@ -312,17 +313,16 @@ bool hasFocus (juce::Component* c) { return c != nullptr && c->hasKeyboardFocus 
 bool nothingModal() { return juce::Component::getCurrentlyModalComponent() == nullptr; }
 
 //============================================================================== the fixture
-class DialogLegibilityTest : public ::testing::Test
+class DialogLegibilityTest : public QN::GuiTest::RealInputTest
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
-        ASSERT_TRUE (input.isAvailable()) << "the X server has no test extension";
+        RealInputTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         QN::setMessageBoxPresenter (nullptr);
         QN::setDesktopServices (nullptr);
-        preferences->setValue ("scale", 100);
 
         // JUCE looks for zenity and kdialog once per process, with `which`: on a PATH where
         // only `which` is, it finds neither and draws its own chooser, as on a desktop that
@@ -391,9 +391,6 @@ protected:
         EXPECT_TRUE (QT::pumpUntil (nothingModal, 5000));
     }
 
-    XInput input;
-    QT::ScopedFolderRoots roots;
-    juce::SharedResourcePointer<QN::UserPreferences> preferences;
     juce::String oldPath, extension;
     juce::File userFolder;
 };

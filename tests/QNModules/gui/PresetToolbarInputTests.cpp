@@ -12,6 +12,7 @@
 
 #include "tests/QNModules/gui/EditorOnDesktop.h"
 #include "PresetMenuInput.h"
+#include "RealInputTest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +24,9 @@ using QN::GuiTest::findOpenToolbar;
 
 namespace
 {
-struct ScopedDisplayScale
-{
-    explicit ScopedDisplayScale (float scale) { juce::Desktop::getInstance().setGlobalScaleFactor (scale); }
-    ~ScopedDisplayScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
-};
-
-class PresetMenuInputTest : public ::testing::Test
+class PresetMenuInputTest : public QN::GuiTest::RealInputTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
-        ASSERT_TRUE (input.isAvailable());
-        preferences->setValue ("scale", 100);
-    }
-
     std::unique_ptr<PedalEditor> openEditor (Qz05AudioProcessor& processor)
     {
         return QT::openEditorOnDesktop<PedalEditor> (processor);
@@ -50,9 +37,6 @@ protected:
         return QN::GuiTest::openPresetMenu (editor, input, scale);
     }
 
-    XInput input;
-    QT::ScopedFolderRoots roots;
-    juce::SharedResourcePointer<QN::UserPreferences> preferences;
 };
 } // namespace
 
@@ -61,7 +45,7 @@ TEST_F (PresetMenuInputTest, TheToolbarLightsTheButtonUnderThePointerAtEveryDisp
     Qz05AudioProcessor processor;
     for (float scale : { 1.0f, 2.0f })
     {
-        ScopedDisplayScale display (scale);
+        QN::GuiTest::ScopedDisplayScale display (scale);
         auto editor = openEditor (processor);
         ASSERT_NE (editor, nullptr);
         auto* toolbar = openPresetMenu (*editor, scale);

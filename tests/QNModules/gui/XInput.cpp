@@ -1,5 +1,7 @@
 #include "XInput.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -25,9 +27,9 @@ bool XInput::isAvailable() const
     return display != nullptr && XTestQueryExtension (asDisplay (display), &event, &error, &major, &minor);
 }
 
-void XInput::moveTo (juce::Point<int> screen)
+void XInput::moveTo (juce::Point<int> screen, int delayMilliseconds)
 {
-    XTestFakeMotionEvent (asDisplay (display), -1, screen.x, screen.y, CurrentTime);
+    XTestFakeMotionEvent (asDisplay (display), -1, screen.x, screen.y, (unsigned long) delayMilliseconds);
     XFlush (asDisplay (display));
 }
 
@@ -96,11 +98,52 @@ juce::String XInput::describePointer() const
          + " over window " + juce::String::toHexString ((juce::int64) child);
 }
 
-void XInput::pressEscape()
+void XInput::clickAt (juce::Point<int> screen)
 {
-    const auto code = XKeysymToKeycode (asDisplay (display), XK_Escape);
-    XTestFakeKeyEvent (asDisplay (display), code, True, CurrentTime);
-    XTestFakeKeyEvent (asDisplay (display), code, False, CurrentTime);
+    moveTo (screen);
+    Test::pumpMessages (50);
+    pressButton (true);
+    Test::pumpMessages (20);
+    pressButton (false);
+    Test::pumpMessages (50);
+}
+
+void XInput::turnWheel (int notches, bool down, int gapMilliseconds, int firstDelayMilliseconds)
+{
+    // Buttons 4 and 5 are the wheel's notches, up and down.
+    const unsigned int button = down ? 5 : 4;
+    for (int i = 0; i < notches; ++i)
+    {
+        XTestFakeButtonEvent (asDisplay (display), button, True, (unsigned long) (i == 0 ? firstDelayMilliseconds : gapMilliseconds));
+        XTestFakeButtonEvent (asDisplay (display), button, False, CurrentTime);
+    }
     XFlush (asDisplay (display));
 }
+
+void XInput::tapKey (const char* keyName)
+{
+    auto* d = asDisplay (display);
+    const auto code = XKeysymToKeycode (d, XStringToKeysym (keyName));
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    // JUCE 7 reads its X connection only when the socket has data: a key that one of its
+    // timers' round trips (the pointer query, say) took off the socket waits in Xlib's queue
+    // until something more arrives, as the user's next move would bring. A message of no
+    // meaning to the window with the focus is that something more.
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (d, &focus, &revertTo);
+    if (focus != None && focus != PointerRoot)
+    {
+        XEvent nudge {};
+        nudge.xclient.type = ClientMessage;
+        nudge.xclient.window = focus;
+        nudge.xclient.message_type = XInternAtom (d, "QN_TEST_NUDGE", False);
+        nudge.xclient.format = 32;
+        XSendEvent (d, focus, False, NoEventMask, &nudge);
+    }
+    XFlush (d);
+}
+
+void XInput::pressEscape() { tapKey ("Escape"); }
 } // namespace QN::GuiTest

@@ -18,7 +18,9 @@
 #                      require Ardour to have received it (products in the table below)
 #     --shots DIR      keep root-window screenshots of the first opening, of the last one
 #                      and of a failure in DIR
-#     --keep DIR       keep every run's HOME, session and logs in DIR
+#     --keep DIR       keep every run's HOME, session and logs in DIR, and a backtrace of
+#                      every thread of an Ardour that dumped core
+#     --preload LIB    preload LIB into Ardour (a diagnostic shim of one's own)
 #
 # A run fails when Ardour ends during it, when an editor does not open inside its
 # window or differs in place or size from its first opening, or when a typed value
@@ -30,7 +32,7 @@
 # opening; the X error that follows can end Ardour (see cmake/juce-patches/README.md).
 set -uo pipefail
 
-cycles=30 runs=1 guis="hide destroy" scale=100 checkScale=0 typeValue=0 shots="" keep=""
+cycles=30 runs=1 guis="hide destroy" scale=100 checkScale=0 typeValue=0 shots="" keep="" preload=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --cycles) cycles=$2; shift 2 ;;
@@ -42,6 +44,7 @@ while [ $# -gt 0 ]; do
         --type-value) typeValue=1; shift ;;
         --shots) shots=$2; shift 2 ;;
         --keep) keep=$2; shift 2 ;;
+        --preload) preload=$(readlink -f "$2"); shift 2 ;;
         -*) echo "unknown option $1" >&2; exit 2 ;;
         *) break ;;
     esac
@@ -59,6 +62,8 @@ done
 [ -x "$scanners/ardour-vst-scanner" ] || { echo "SKIP: Ardour's VST scanner is not installed"; exit 77; }
 
 work=${keep:-$(mktemp -d)}
+coreLimit=0
+[ -n "$keep" ] && coreLimit=unlimited
 mkdir -p "$work"
 [ -n "$shots" ] && mkdir -p "$shots"
 
@@ -143,12 +148,23 @@ openEditor() {
     return 1
 }
 
+hasEditorWindow() { [ -n "$(editorWindow)" ]; }
+
 closeEditor() {
-    local w
+    local w try
+    if ! waitFor 50 hasEditorWindow; then
+        echo "no editor window to close; windows of that name:" >> "$driverLog"
+        xwininfo -root -tree | grep -F ": $pluginName (by " >> "$driverLog"
+        return 1
+    fi
     w=$(editorWindow)
-    [ -n "$w" ] || return 1
-    xdotool windowactivate --sync "$w" key --clearmodifiers alt+F4 2> /dev/null
-    waitFor 100 bash -c "! xdotool search --onlyvisible --name '^[^:]*: $pluginName \\(by ' > /dev/null 2>&1"
+    for try in 1 2 3; do
+        xdotool windowactivate --sync "$w" key --clearmodifiers alt+F4 2> /dev/null
+        waitFor 100 bash -c "! xdotool search --onlyvisible --name '^[^:]*: $pluginName \\(by ' > /dev/null 2>&1" && return 0
+        alive || return 1
+        echo "closing needed another Alt+F4" >> "$driverLog"
+    done
+    return 1
 }
 
 # Checks the plug-in's window inside the editor ("<id> <WxH+X+Y> <+X+Y> <parent's WxH>"):
@@ -241,8 +257,8 @@ EOF
     wmPid=$!
     waitFor 100 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 
-    (cd "$r" && exec env HOME="$r/home" LXVST_PATH="$r/vst" VST3_PATH="$r/vst3" \
-        timeout 900 ardour "$r/session") > "$r/ardour.log" 2>&1 &
+    (cd "$r" && ulimit -c $coreLimit && exec env HOME="$r/home" LXVST_PATH="$r/vst" VST3_PATH="$r/vst3" \
+        ${preload:+LD_PRELOAD="$preload"} timeout 900 ardour "$r/session") > "$r/ardour.log" 2>&1 &
     ardourPid=$!
     local main=""
     for _ in $(seq 900); do
@@ -312,6 +328,11 @@ EOF
         why=$(grep -E "BadWindow|X Window System error|error_code|request_code|Gdk-ERROR" "$r/ardour.log" | tail -n 2 | paste -sd ' ')
         status="$status (status $rc${why:+; $why})"
         shot "$label-failed"
+        # With --keep, a core becomes a backtrace of every thread.
+        if [ -f "$r/core" ] && command -v gdb > /dev/null; then
+            gdb -batch -ex "thread apply all bt 40" /usr/lib/ardour7/ardour-7.3.0~ds0 "$r/core" > "$r/backtrace.txt" 2>&1
+            rm -f "$r/core"
+        fi
         ardourPid=""
     elif [ "$status" != ok ]; then
         shot "$label-failed"

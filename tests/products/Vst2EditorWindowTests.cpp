@@ -1,11 +1,15 @@
 // Every product's VST2 editor opened the way a Linux VST2 host opens it: effEditOpen with an
-// X window of the host's, watched from the host's own X connection. The editor's window must
-// be created inside the host's window, at its top left and of the size effEditGetRect gives,
-// and must never be reparented into the window it already is a child of: that ReparentNotify
-// is all a host gets to see of a redundant reparent, and Ardour 7 takes it for a window it
-// has to manage, keeps its id after the editor is gone and moves the dead window on the next
-// opening (an X error that can end Ardour). Opened, closed and opened again in a new host
-// window, as a host that destroys its editor windows on close does.
+// X window of the host's, watched from the host's own X connection.
+// - The editor's window must be created inside the host's window, at its top left and of the
+//   size effEditGetRect gives, and must never be reparented into the window it already is a
+//   child of: that ReparentNotify is all a host gets to see of a redundant reparent, and
+//   Ardour 7 takes it for a window it has to manage, keeps its id after the editor is gone and
+//   moves the dead window on the next opening (an X error that can end Ardour). Opened, closed
+//   and opened again in a new host window, as a host that destroys its editor windows does.
+// - An X error about a window that went away under a request of the editor's must stay on the
+//   editor's own X connection: the process's error handler is the host's (a GTK 2 host puts
+//   its own back at every error trap), and GTK's ends the host. The host destroys its window
+//   before it closes the editor, as a host may.
 #include "tests/hosting/HostedModules.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +114,7 @@ public:
     }
 
     const SeenInHost& events() const { return seen; }
+    Display* connection() const { return display; }
 
 private:
     void record (const XEvent& e)
@@ -150,39 +155,71 @@ private:
     SeenInHost seen;
 };
 
+/** The process's X error handler while a test has it: counts the errors about gone windows
+    that reach it from a connection other than the host's (the plug-in's). */
+Display* hostDisplayOfTest = nullptr;
+int goneWindowErrors = 0;
+
+int countGoneWindowErrors (Display* display, XErrorEvent* event)
+{
+    if (display != hostDisplayOfTest && (event->error_code == BadWindow || event->error_code == BadDrawable))
+        ++goneWindowErrors;
+    return 0;
+}
+
+/** One product's VST2 module, loaded and opened through its entry point. */
 class Vst2EditorWindow : public ::testing::TestWithParam<Hosted>
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (host.isOpen()) << "no X display";
+        library = ::dlopen (GetParam().binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (library, nullptr) << ::dlerror();
+        using Entry = AEffect* (*) (audioMasterCallback);
+        auto entry = reinterpret_cast<Entry> (::dlsym (library, "VSTPluginMain"));
+        ASSERT_NE (entry, nullptr);
+        effect = entry (hostCallback);
+        ASSERT_NE (effect, nullptr);
+        dispatch (effOpen);
+    }
+
+    void TearDown() override
+    {
+        if (effect != nullptr)
+            dispatch (effClose);
+        if (library != nullptr)
+            ::dlclose (library);
+    }
+
+    VstIntPtr dispatch (int opcode, VstIntPtr value = 0, void* ptr = nullptr)
+    {
+        return effect->dispatcher (effect, opcode, 0, value, ptr, 0.0f);
+    }
+
+    std::function<void()> idle() { return [this] { dispatch (effEditIdle); }; }
+
+    /** Opens the editor in a new host window; true once its window is mapped there. Events of
+        one connection arrive in the order the server made them: by then, the window's creation
+        and any reparent before its mapping have been seen. */
+    bool openInNewHostWindow()
+    {
+        const Window parent = host.create();
+        dispatch (effEditOpen, 0, reinterpret_cast<void*> (parent));
+        return host.waitUntil ([] (const SeenInHost& s) { return s.mapped > 0; }, idle());
+    }
+
+    HostWindow host;
+    void* library = nullptr;
+    AEffect* effect = nullptr;
 };
 
 TEST_P (Vst2EditorWindow, OpensInsideTheHostWindowWithoutAReparent)
 {
-    const auto& module = GetParam();
-    HostWindow host;
-    ASSERT_TRUE (host.isOpen()) << "no X display";
-
-    void* library = ::dlopen (module.binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (library, nullptr) << ::dlerror();
-    using Entry = AEffect* (*) (audioMasterCallback);
-    auto entry = reinterpret_cast<Entry> (::dlsym (library, "VSTPluginMain"));
-    ASSERT_NE (entry, nullptr);
-    AEffect* effect = entry (hostCallback);
-    ASSERT_NE (effect, nullptr);
-    auto dispatch = [effect] (int opcode, VstIntPtr value = 0, void* ptr = nullptr) {
-        return effect->dispatcher (effect, opcode, 0, value, ptr, 0.0f);
-    };
-    auto idle = [&] { dispatch (effEditIdle); };
-    dispatch (effOpen);
-
     for (int opening = 1; opening <= 2; ++opening)
     {
         SCOPED_TRACE ("opening " + std::to_string (opening));
-        const Window parent = host.create();
-        dispatch (effEditOpen, 0, reinterpret_cast<void*> (parent));
-
-        // Events of one connection arrive in the order the server made them: once the editor's
-        // window is mapped, its creation and any reparent before it have been seen.
-        ASSERT_TRUE (host.waitUntil ([] (const SeenInHost& s) { return s.mapped > 0; }, idle))
-            << "the editor's window was not mapped inside the host window";
+        ASSERT_TRUE (openInNewHostWindow()) << "the editor's window was not mapped inside the host window";
         const auto seen = host.events();
         EXPECT_EQ (seen.created, 1) << "the editor's window was not created in the host window";
         EXPECT_EQ (seen.reparentedIn, 0) << "the editor's window was reparented into the window it already was a child of";
@@ -199,13 +236,36 @@ TEST_P (Vst2EditorWindow, OpensInsideTheHostWindowWithoutAReparent)
         EXPECT_EQ ((int) h, rect->bottom - rect->top);
 
         dispatch (effEditClose);
-        EXPECT_TRUE (host.waitUntil ([] (const SeenInHost& s) { return s.destroyed > 0; }, idle))
+        EXPECT_TRUE (host.waitUntil ([] (const SeenInHost& s) { return s.destroyed > 0; }, idle()))
             << "the editor's window outlived effEditClose";
         host.destroy();
     }
+}
 
-    dispatch (effClose);
-    ::dlclose (library);
+TEST_P (Vst2EditorWindow, KeepsErrorsAboutGoneWindowsToItsOwnConnection)
+{
+    ASSERT_TRUE (openInNewHostWindow());
+
+    // The host's handler from here on, as a GTK host's is after its next error trap.
+    hostDisplayOfTest = host.connection();
+    goneWindowErrors = 0;
+    const auto previous = ::XSetErrorHandler (countGoneWindowErrors);
+
+    // The host's window goes first, and the editor's window with it; then the editor is closed
+    // and opened again. The next opening makes round trips on the editor's connection, in which
+    // Xlib takes in the errors of every request before: they have all been handled by the time
+    // the new window is mapped.
+    host.destroy();
+    dispatch (effEditClose);
+    const bool reopened = openInNewHostWindow();
+    dispatch (effEditClose);
+    host.waitUntil ([] (const SeenInHost& s) { return s.destroyed > 0; }, idle());
+    host.destroy();
+
+    ::XSetErrorHandler (previous);
+    hostDisplayOfTest = nullptr;
+    EXPECT_TRUE (reopened) << "the editor did not open again after its host window went";
+    EXPECT_EQ (goneWindowErrors, 0) << "errors about the editor's gone window reached the process's X error handler";
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, Vst2EditorWindow, ::testing::ValuesIn (vst2Modules()),

@@ -21,7 +21,7 @@ juce_set_vst2_sdk_path("${CMAKE_SOURCE_DIR}/cmake/vst2sdk")
 include(QnJucePatches)
 qn_patch_juce_source(juce_audio_plugin_client/VST/juce_VST_Wrapper.cpp
     INCLUDED_BY juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp
-    PATCHES vst2-editor-reparent-once.patch)
+    PATCHES vst2-editor-reparent-once.patch vst2-editor-gone-window-errors.patch)
 
 # System libraries that the compiled modules call; listed explicitly because a
 # static library does not carry its private interface dependencies' link flags

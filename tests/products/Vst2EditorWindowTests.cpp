@@ -251,10 +251,10 @@ TEST_P (Vst2EditorWindow, KeepsErrorsAboutGoneWindowsToItsOwnConnection)
     goneWindowErrors = 0;
     const auto previous = ::XSetErrorHandler (countGoneWindowErrors);
 
-    // The host's window goes first, and the editor's window with it; then the editor is closed
-    // and opened again. The next opening makes round trips on the editor's connection, in which
-    // Xlib takes in the errors of every request before: they have all been handled by the time
-    // the new window is mapped.
+    // The host's window goes first, and the editor's window with it; then the editor is closed,
+    // opened again and closed. JUCE takes an editor's window down with an XSync, a round trip
+    // in which Xlib takes in the errors of every request before it: once the second closing
+    // has returned, every error of the first one has met a handler, or none.
     host.destroy();
     dispatch (effEditClose);
     const bool reopened = openInNewHostWindow();

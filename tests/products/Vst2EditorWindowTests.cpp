@@ -56,11 +56,12 @@ struct SeenInHost
 class HostWindow
 {
 public:
-    HostWindow() : display (::XOpenDisplay (nullptr)) {}
-    ~HostWindow()
+    // One connection for the whole program: with none left between two tests, Xvfb resets
+    // itself, and a connection made meanwhile is refused.
+    HostWindow()
     {
-        if (display != nullptr)
-            ::XCloseDisplay (display);
+        static Display* const connection = ::XOpenDisplay (nullptr);
+        display = connection;
     }
 
     bool isOpen() const { return display != nullptr; }

@@ -13,7 +13,8 @@
 #                      default), destroy (PluginGUIDestroyAny) or both (default both)
 #     --scale P        our editors' "scale" preference in percent (default 100)
 #     --check-scale    also open each editor once at 100 % in a first run and require
-#                      the editor at --scale to be that size times the scale
+#                      the editor at --scale to be that editor with its content scaled
+#                      (the bars around it keep their size)
 #     --type-value     at the end of a run, type a value into a knob's value bubble and
 #                      require Ardour to have received it (products in the table below)
 #     --shots DIR      keep root-window screenshots of the first opening, of the last one
@@ -27,9 +28,10 @@
 # does not arrive. Prints one line per run and a SUMMARY line; exits 0 when every run
 # passed, 77 when Ardour, Xvfb, openbox or xdotool is missing.
 #
-# Why: Ardour 7.3 remembers the plug-in's editor window when it sees it reparented into
-# its own window and, with PluginGUIDestroyAny, moves that dead window on the next
-# opening; the X error that follows can end Ardour (see cmake/juce-patches/README.md).
+# Why: an X error that reaches Ardour's handler ends Ardour. Ardour 7.3 remembers the
+# plug-in's window when it sees it reparented into its own and, with PluginGUIDestroyAny,
+# moves that dead window on the next opening; and JUCE's own requests on windows that went
+# away fail (see cmake/juce-patches/README.md).
 set -uo pipefail
 
 cycles=30 runs=1 guis="hide destroy" scale=100 checkScale=0 typeValue=0 shots="" keep="" preload=""
@@ -107,8 +109,12 @@ waitFor() {
 
 alive() { kill -0 "$ardourPid" 2> /dev/null; }
 # A picture of the screen for a person to look at; the editor paints its first frame a
-# moment after it is mapped.
-shot() { [ -n "$shots" ] && sleep 0.5 && import -window root "$shots/$1.png" 2> /dev/null; }
+# moment after it is mapped. Without --shots, a failure is still pictured in --keep's folder.
+shot() {
+    local to=$shots
+    [ -z "$to" ] && [ -n "$keep" ] && [ "${1%-failed}" != "$1" ] && to="$work"
+    [ -n "$to" ] && command -v import > /dev/null && sleep 0.5 && import -window root "$to/$1.png" 2> /dev/null
+}
 
 # The editor window of the plug-in (Ardour's top-level window for it), when shown.
 editorWindow() { xdotool search --onlyvisible --name "^[^:]*: $pluginName \(by " 2> /dev/null | head -n 1; }
@@ -138,6 +144,8 @@ editorMapped() {
 openEditor() {
     local try
     for try in 1 2 3; do
+        # Ardour may have taken the first Alt+M while it was still setting up its window.
+        [ "$try" -gt 1 ] && xdotool windowactivate --sync "$main" key --clearmodifiers alt+m
         # The pointer comes to the entry as a hand does, so that GTK has seen it arrive.
         xdotool mousemove "$((entryX + 20))" "$((entryY + 2))" sleep 0.1 mousemove "$entryX" "$entryY" sleep 0.1 \
             click --repeat 2 --delay 80 1
@@ -260,7 +268,7 @@ EOF
     (cd "$r" && ulimit -c $coreLimit && exec env HOME="$r/home" LXVST_PATH="$r/vst" VST3_PATH="$r/vst3" \
         ${preload:+LD_PRELOAD="$preload"} timeout 900 ardour "$r/session") > "$r/ardour.log" 2>&1 &
     ardourPid=$!
-    local main=""
+    main=""
     for _ in $(seq 900); do
         main=$(xdotool search --onlyvisible --name "^session - Ardour" 2> /dev/null | head -n 1)
         [ -n "$main" ] && break
@@ -346,30 +354,40 @@ EOF
     [ -z "$first" ] || unscaled["$pluginName.$runScale"]=$first
 }
 
+# The normalised value of a parameter of the plug-in in the saved session.
+savedValue() {
+    awk -v name="$2" '/type="lxvst"/ { inside = 1 } inside && /<Controllable / && $0 ~ "name=\"" name "\"" {
+        match($0, /value="[^"]*"/); print substr($0, RSTART + 7, RLENGTH - 8); exit }' "$1/session/session.ardour"
+}
+
+isSavedValue() {
+    awk -v a="$(savedValue "$1" "$2")" -v b="$3" 'BEGIN { d = a - b; exit !(a != "" && d < 0.001 && d > -0.001) }'
+}
+
 # typeIntoKnob <run folder> <main window> <scale> <x> <y> <parameter> <text> <normalised>:
-# double-clicks the knob, types the text into its value bubble, saves the session and
-# prints "ok <value>" when Ardour holds the expected normalised value of the parameter.
+# double-clicks the knob, types the text into its value bubble (a window of its own, named
+# "<parameter>_Popup"), saves the session and prints "ok <parameter>=<value>" once Ardour has
+# saved the expected normalised value; a second try when the first one did not get there.
 typeIntoKnob() {
-    local r=$1 main=$2 s=$3 kx=$4 ky=$5 parameter=$6 text=$7 expected=$8 ox oy before value screen
+    local r=$1 main=$2 s=$3 kx=$4 ky=$5 parameter=$6 text=$7 expected=$8 ox oy screen try
     screen=$(pluginWindow "$(editorWindow)" | cut -d' ' -f3)
     read -r ox oy <<< "$(echo "$screen" | sed 's/+/ /g')"
     ox=$((ox + kx * s / 100)) oy=$((oy + ky * s / 100))
-    xdotool mousemove "$ox" "$oy" sleep 0.3 click --repeat 2 --delay 80 1
-    sleep 1
-    xdotool key --clearmodifiers ctrl+a BackSpace type --delay 50 "$text"
-    xdotool key Return
-    shot "$(basename "$r")-typed"
-    before=$(stat -c %Y "$r/session/session.ardour")
-    sleep 1.1
-    xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+s
-    waitFor 100 test "$(stat -c %Y "$r/session/session.ardour")" -gt "$before"
-    value=$(awk -v name="$parameter" '/type="lxvst"/ { inside = 1 } inside && /<Controllable / && $0 ~ "name=\"" name "\"" {
-                match($0, /value="[^"]*"/); print substr($0, RSTART + 7, RLENGTH - 8); exit }' "$r/session/session.ardour")
-    if awk -v a="$value" -v b="$expected" 'BEGIN { d = a - b; exit !(d < 0.001 && d > -0.001) }'; then
-        echo "ok $parameter=$value"
-    else
-        echo "$parameter is ${value:-missing}, not $expected"
-    fi
+    for try in 1 2; do
+        xdotool mousemove "$((ox + 5))" "$oy" sleep 0.1 mousemove "$ox" "$oy"
+        waitFor 50 bash -c "xdotool search --onlyvisible --name '^$parameter""_Popup\$' | grep -q ."
+        xdotool click --repeat 2 --delay 80 1
+        xdotool key --clearmodifiers ctrl+a BackSpace type --delay 50 "$text"
+        xdotool key Return
+        [ "$try" -eq 1 ] && shot "$(basename "$r")-typed"
+        xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+s
+        if waitFor 100 isSavedValue "$r" "$parameter" "$expected"; then
+            echo "ok $parameter=$(savedValue "$r" "$parameter")"
+            return
+        fi
+        echo "typing into the $parameter bubble needed another try" >> "$driverLog"
+    done
+    echo "$parameter is $(savedValue "$r" "$parameter"), not $expected"
 }
 
 # The editor's border (bars around the content) keeps its size; the content scales.

@@ -7,8 +7,8 @@
 #   INCLUDED_BY    the file that JUCE's targets compile and that includes <file>; JUCE's
 #                  plug-in clients compile juce_audio_plugin_client_<format>.cpp, which
 #                  includes the format's wrapper. Defaults to <file> itself.
-#   PATCHES        unified diffs against the modules folder (a/<file>, b/<file>), in
-#                  cmake/juce-patches, applied in the order given. One call per file.
+#   PATCHES        unified diffs of <file> alone, in cmake/juce-patches, applied to it in the
+#                  order given (whatever paths their headers name). One call per file.
 #
 # At configure time <file> is copied from Debian's modules into <build>/juce-patched/
 # (with LF line endings: Debian's JUCE has CRLF files, the patches are plain text) and
@@ -64,7 +64,7 @@ function(qn_patch_juce_source file)
         set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patchFile}")
         execute_process(
             COMMAND "${QN_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-                    --reject-file=- -p1 -d "${staging}" -i "${patchFile}"
+                    --reject-file=- "${staging}/${file}" "${patchFile}"
             RESULT_VARIABLE result
             OUTPUT_VARIABLE output
             ERROR_VARIABLE output)

@@ -255,7 +255,9 @@ EOF
 </settings>
 EOF
 
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$r/x/display" 2> "$r/x/xvfb.log" &
+    # -noreset: without it the server resets whenever its last client leaves (each probe
+    # below is one), and a client that connects meanwhile is turned away.
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3> "$r/x/display" 2> "$r/x/xvfb.log" &
     xvfbPid=$!
     if ! waitFor 300 test -s "$r/x/display"; then
         runResult=error runLine="Xvfb did not start"; stopRun; return
@@ -263,7 +265,9 @@ EOF
     export DISPLAY=":$(cat "$r/x/display")"
     openbox > "$r/x/openbox.log" 2>&1 &
     wmPid=$!
-    waitFor 100 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+    if ! waitFor 100 bash -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW"; then
+        runResult=error runLine="openbox did not start (see $r/x/openbox.log)"; stopRun; return
+    fi
 
     (cd "$r" && ulimit -c $coreLimit && exec env HOME="$r/home" LXVST_PATH="$r/vst" VST3_PATH="$r/vst3" \
         ${preload:+LD_PRELOAD="$preload"} timeout 900 ardour "$r/session") > "$r/ardour.log" 2>&1 &

@@ -87,16 +87,18 @@ trap 'exit 130' INT
 # Where a knob of each product lies in its editor at 100 % (x|y, from the editor's top
 # left), the parameter it sets, what is typed into its bubble and the normalised value
 # Ardour must then hold (the pedals' knobs run from 0 to 10, the board's input gain from
-# -12 to 12 dB). Each knob starts elsewhere in the session that create-session.lua makes.
+# -12 to 12 dB). Each knob starts elsewhere in the session that create-session.lua makes;
+# that session turns Sync on, so a tempo-synchronised pedal's Speed shows a note value and
+# its Depth is typed instead.
 declare -A knob=(
     [Gorvane]="148|105|Input Gain|6|0.75"
     [Grizzet]="98|118|Volume|7.5|0.75"
     [Verdoon]="82|118|Level|7.5|0.75"
-    [Warbelle]="98|118|Speed|7.5|0.75"
+    [Warbelle]="226|118|Depth|7.5|0.75"
     [Clampra]="98|123|Output|7.5|0.75"
     [Brillix]="98|118|Lo Contour|7.5|0.75"
     [Swirlo]="226|118|Intensity|7.5|0.75"
-    [Pulsane]="98|118|Speed|7.5|0.75"
+    [Pulsane]="226|118|Depth|7.5|0.75"
     [Echolan]="161|199|Mix|7.5|0.75"
 )
 

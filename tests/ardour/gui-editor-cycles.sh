@@ -123,8 +123,9 @@ editorWindow() { xdotool search --onlyvisible --name "^[^:]*: $pluginName \(by "
 
 # The plug-in's own window inside Ardour's editor window: the deepest window of the tree,
 # printed as "<id> <WxH+X+Y relative to its parent> <+X+Y on the screen> <parent's WxH>".
-# Empty until it is mapped.
+# Empty until it is mapped. (xwininfo without a window waits for a click: never ask it so.)
 pluginWindow() {
+    [ -n "$1" ] || return 1
     xwininfo -tree -id "$1" 2> /dev/null | awk '
         $1 ~ /^0x/ && match($0, / [0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+ *$/) {
             depth = index($0, "0x"); split(substr($0, RSTART + 1), g, " +")
@@ -134,11 +135,16 @@ pluginWindow() {
         END { if (best != "") { split(parent, p, "+"); print best " " p[1] } }'
 }
 
+# True once the editor is shown with the plug-in's window mapped inside; it leaves what it
+# saw in shownGeometry (Ardour's window can be unmapped a moment later, while it resizes).
+shownGeometry=""
 editorMapped() {
-    local w id g
+    local w id g all
     w=$(editorWindow) && [ -n "$w" ] || return 1
-    read -r id g _ <<< "$(pluginWindow "$w")"
-    [ -n "$g" ] && [ "${g%%x*}" -gt 1 ] && xwininfo -id "$id" 2> /dev/null | grep -q "Map State: IsViewable"
+    all=$(pluginWindow "$w") || return 1
+    read -r id g _ <<< "$all"
+    [ -n "$g" ] && [ "${g%%x*}" -gt 1 ] && xwininfo -id "$id" 2> /dev/null | grep -q "Map State: IsViewable" \
+        && shownGeometry=$all
 }
 
 # Opens the editor by double-clicking the plug-in in the strip (the mixer may still be
@@ -168,8 +174,21 @@ closeEditor() {
         return 1
     fi
     w=$(editorWindow)
+    [ -n "$w" ] || return 1
     for try in 1 2 3; do
-        xdotool windowactivate --sync "$w" key --clearmodifiers alt+F4 2> /dev/null
+        if [ "$try" -eq 1 ]; then
+            xdotool windowactivate --sync "$w" key --clearmodifiers alt+F4 2> /dev/null
+        else
+            # Alt+F4 did not reach the window manager (a grab, say): its close button, at the
+            # top right of the frame that openbox put around the window.
+            local frame fx fy fw
+            frame=$(xwininfo -children -id "$w" 2> /dev/null | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+            [ -n "$frame" ] || break
+            fx=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left X: *//p')
+            fy=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left Y: *//p')
+            fw=$(xwininfo -id "$frame" | sed -n 's/.*Width: *//p')
+            xdotool mousemove "$((fx + fw - 10))" "$((fy + 9))" sleep 0.1 click 1
+        fi
         waitFor 100 bash -c "! xdotool search --onlyvisible --name '^[^:]*: $pluginName \\(by ' > /dev/null 2>&1" && return 0
         alive || return 1
         echo "closing needed another Alt+F4" >> "$driverLog"
@@ -306,7 +325,7 @@ EOF
             alive && status="did not open at cycle $i" || status="Ardour ended at opening $i"
             break
         fi
-        geometry=$(pluginWindow "$(editorWindow)")
+        geometry=$shownGeometry
         if ! size=$(checkPlacement "$geometry"); then
             status="misplaced at cycle $i: $geometry"; break
         fi
@@ -377,6 +396,7 @@ isSavedValue() {
 typeIntoKnob() {
     local r=$1 main=$2 s=$3 kx=$4 ky=$5 parameter=$6 text=$7 expected=$8 ox oy screen try
     screen=$(pluginWindow "$(editorWindow)" | cut -d' ' -f3)
+    [ -n "$screen" ] || { echo "no editor to type into"; return; }
     read -r ox oy <<< "$(echo "$screen" | sed 's/+/ /g')"
     ox=$((ox + kx * s / 100)) oy=$((oy + ky * s / 100))
     for try in 1 2; do

@@ -373,6 +373,8 @@ EOF
     local errors
     errors=$(grep -c "BadWindow" "$r/ardour.log")
     stopRun
+    # A kept run keeps its logs, session and pictures, not its copy of the plug-in.
+    rm -rf "$r/vst"
 
     runLine="$pluginName gui=$gui scale=$runScale: $status; cycles done $((i > runCycles ? runCycles : i)); editor ${first:-none}; BadWindow reports $errors${typed:+; typed $typed}"
     if [ "$status" = ok ]; then runResult=ok; else runResult=failed; fi

@@ -121,18 +121,21 @@ shot() {
 # The editor window of the plug-in (Ardour's top-level window for it), when shown.
 editorWindow() { xdotool search --onlyvisible --name "^[^:]*: $pluginName \(by " 2> /dev/null | head -n 1; }
 
-# The plug-in's own window inside Ardour's editor window: the deepest window of the tree,
-# printed as "<id> <WxH+X+Y relative to its parent> <+X+Y on the screen> <parent's WxH>".
-# Empty until it is mapped. (xwininfo without a window waits for a click: never ask it so.)
+# The plug-in's own window inside Ardour's editor window, printed as "<id> <WxH+X+Y
+# relative to its parent> <+X+Y on the screen> <parent's WxH>": the deepest window of the
+# tree, and at least three levels down (Ardour's window holds a GTK socket, which holds the
+# window that Ardour gives the plug-in). Empty until the plug-in has made it. (xwininfo
+# without a window waits for a click: never ask it so.)
 pluginWindow() {
     [ -n "$1" ] || return 1
     xwininfo -tree -id "$1" 2> /dev/null | awk '
         $1 ~ /^0x/ && match($0, / [0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+ *$/) {
             depth = index($0, "0x"); split(substr($0, RSTART + 1), g, " +")
+            if (top == 0) top = depth
             if (depth > deepest) { deepest = depth; parent = last[depth - 3]; best = $1 " " g[1] " " g[2] }
             last[depth] = g[1]
         }
-        END { if (best != "") { split(parent, p, "+"); print best " " p[1] } }'
+        END { if (best != "" && deepest >= top + 6) { split(parent, p, "+"); print best " " p[1] } }'
 }
 
 # True once the editor is shown with the plug-in's window mapped inside; it leaves what it

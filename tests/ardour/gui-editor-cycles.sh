@@ -63,7 +63,7 @@ for tool in ardour ardour7-lua Xvfb openbox xdotool xwininfo; do
 done
 [ -x "$scanners/ardour-vst-scanner" ] || { echo "SKIP: Ardour's VST scanner is not installed"; exit 77; }
 
-work=${keep:-$(mktemp -d)}
+work=${keep:-$(mktemp -d -t gui-editor-cycles.XXXXXX)}
 coreLimit=0
 [ -n "$keep" ] && coreLimit=unlimited
 mkdir -p "$work"

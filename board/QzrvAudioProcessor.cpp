@@ -3,11 +3,15 @@
 #include "board/editor/QzrvAudioProcessorEditor.h"
 
 #include "QNModules/core/Decorators.h"
+#include "board/dsp/MixWithRamp.h"
 #include "dsp/MsToSamples.h"
 #include "dsp/ScratchArena.h"
 #include "dsp/VectorOps.h"
 
 #include <cmath>
+
+static_assert (CabinetConvolver::blockSize <= GlidingDelay::maxDelay,
+               "the path without the amp and the dry signal are delayed by the cabinet's latency");
 
 namespace
 {
@@ -188,6 +192,8 @@ void QzrvAudioProcessor::onToneChanged (QN::Parameter* p)
     section.a1 = (d - 1.0) * e;
     section.a2 = 0.0;
     toneFilter->setSections ({ section }, msToSamples (50.0, fs));
+    if (plainToneFilter != nullptr)
+        plainToneFilter->setSections ({ section }, msToSamples (50.0, fs));
 }
 
 void QzrvAudioProcessor::onReverbChanged (QN::Parameter* p)
@@ -283,7 +289,7 @@ void QzrvAudioProcessor::rebuildOversampling()
 void QzrvAudioProcessor::latencyChanged()
 {
     updateLatency();
-    dryDelay.setDelay (computeLatency());
+    dryDelay.setDelay (oversamplerLatency.load());
 }
 
 void QzrvAudioProcessor::sampleRateChanged()
@@ -297,6 +303,7 @@ void QzrvAudioProcessor::sampleRateChanged()
 
     ampModel = AmpModel::create (fs);
     toneFilter = std::make_unique<ToneFilter> (fs);
+    plainToneFilter = std::make_unique<ToneFilter> (fs);
     noiseGate = std::make_unique<NoiseGate> (fs);
     noiseGate->setHoldLength (msToSamples (101.0, fs));
     const auto attack = msToSamples (1.0, fs);
@@ -327,12 +334,16 @@ void QzrvAudioProcessor::reset()
         ampModel->reset();
     if (toneFilter != nullptr)
         toneFilter->reset();
+    if (plainToneFilter != nullptr)
+        plainToneFilter->reset();
     if (noiseGate != nullptr)
         noiseGate->reset();
     inputGain.snap();
     reverbLevel.snap();
     outputGain.snap();
     dryDelay.reset();
+    dryAlignment.reset();
+    plainAlignment.reset();
 }
 
 int QzrvAudioProcessor::computeLatency()
@@ -376,6 +387,89 @@ void QzrvAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer, juce
     if (getBusCount (true) > 0 && getChannelCountOfBus (true, 0) == 1)
         vecops::copy (buffer.getReadPointer (0), buffer.getWritePointer (1), n);
     dryDelay.process (buffer.getArrayOfWritePointers(), n);
+
+    // The amp is not heard while bypassed, and the cabinet's part of the delay moves
+    // towards the selection's as it does while processing. The host's block may be long:
+    // the plan goes by sub-blocks.
+    for (std::size_t start = 0; start < n; start += (std::size_t) maxSubBlockSize)
+    {
+        const auto m = std::min (n - start, (std::size_t) maxSubBlockSize);
+        ScratchVector<float> weights (m);
+        ScratchVector<float> delays (m);
+        const auto plan = planAmpPresence (weights, delays, m, false);
+        float* channels[] = { buffer.getWritePointer (0, (int) start), buffer.getWritePointer (1, (int) start) };
+        align (dryAlignment, channels, plan, delays, m);
+    }
+}
+
+AmpPresence::Plan QzrvAudioProcessor::planAmpPresence (float* weights, float* plainDelays, std::uint64_t n, bool ampMayRun) noexcept
+{
+    if (ampModel != nullptr)
+        return ampModel->planPresence (weights, plainDelays, n, ampMayRun);
+    vecops::zero (weights, (std::size_t) n);
+    vecops::zero (plainDelays, (std::size_t) n);
+    AmpPresence::Plan none;
+    none.steady = true;
+    return none;
+}
+
+void QzrvAudioProcessor::align (GlidingDelay& line, float* const* channels, const AmpPresence::Plan& plan,
+                                const float* delays, std::uint64_t n) noexcept
+{
+    if (plan.steady && n > 0)
+        line.process (channels, delays[0], n);
+    else
+        line.process (channels, delays, n);
+}
+
+void QzrvAudioProcessor::processAmpToneAndReverb (float* const* work, std::uint64_t n, const AmpPresence::Plan& plan,
+                                                  const float* weights, const float* plainDelays) noexcept
+{
+    using Heard = AmpPresence::Heard;
+    const auto count = (std::size_t) n;
+
+    // The path without the amp always runs (it is cheap), so that it is ready to be heard
+    // in step the moment the amp starts to fade out.
+    ScratchBuffer<float> plain (n);
+    copyChannels (work, plain.getChannels(), count);
+    if (plainToneFilter != nullptr)
+        plainToneFilter->process (plain.getChannels(), n);
+
+    if (plan.runAmp)
+    {
+        ampModel->processAmp (work, n);
+        if (toneFilter != nullptr)
+            toneFilter->process (work, n);
+    }
+
+    // One reverb serves both paths: it is sent what is heard, and its return joins both.
+    {
+        ScratchBuffer<float> send (n);
+        if (plan.heard == Heard::none)
+            copyChannels (plain.getChannels(), send.getChannels(), count);
+        else if (plan.heard == Heard::fully)
+            copyChannels (work, send.getChannels(), count);
+        else
+            mixWithWeights (weights, plain.getChannels(), work, send.getChannels(), n);
+        reverbUnit->process (send.getChannels(), n);
+        reverbLevel.process (send.getChannels(), n);
+        for (int c = 0; c < 2; ++c)
+        {
+            vecops::add (plain[c], send[c], plain[c], count);
+            if (plan.runAmp)
+                vecops::add (work[c], send[c], work[c], count);
+        }
+    }
+
+    if (plan.runAmp)
+        ampModel->processCabinet (work, n);
+
+    // In step with the cabinet whenever any of the amp is heard.
+    align (plainAlignment, plain.getChannels(), plan, plainDelays, n);
+    if (plan.heard == Heard::none)
+        copyChannels (plain.getChannels(), work, count);
+    else if (plan.heard == Heard::partly)
+        mixWithWeights (weights, plain.getChannels(), work, work, n);
 }
 
 void QzrvAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -397,9 +491,15 @@ void QzrvAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (getBusCount (true) > 0 && getChannelCountOfBus (true, 0) == 1)
         vecops::copy (work[0], work[1], n);
 
+    // The amp's presence first: the dry signal keeps in step with what is heard.
+    ScratchVector<float> ampWeights (n);
+    ScratchVector<float> plainDelays (n);
+    const auto presence = planAmpPresence (ampWeights, plainDelays, n, true);
+
     ScratchBuffer<float> dry (n);
     copyChannels (work.getChannels(), dry.getChannels(), n);
     dryDelay.process (dry.getChannels(), n);
+    align (dryAlignment, dry.getChannels(), presence, plainDelays, n);
 
     inputGain.process (work.getChannels(), n);
     inputMeters[0].push (vecops::maxAbs (work[0], n));
@@ -437,24 +537,7 @@ void QzrvAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     copyChannels (host, work.getChannels(), n);
-
-    const bool ampOn = ampModel != nullptr && ampModel->getModelNumber() != 0;
-    if (ampOn)
-        ampModel->processAmp (work.getChannels(), n);
-    if (toneFilter != nullptr)
-        toneFilter->process (work.getChannels(), n);
-
-    {
-        ScratchBuffer<float> send (n);
-        copyChannels (work.getChannels(), send.getChannels(), n);
-        reverbUnit->process (send.getChannels(), n);
-        reverbLevel.process (send.getChannels(), n);
-        vecops::add (work[0], send[0], work[0], n);
-        vecops::add (work[1], send[1], work[1], n);
-    }
-
-    if (ampOn)
-        ampModel->processCabinet (work.getChannels(), n);
+    processAmpToneAndReverb (work.getChannels(), n, presence, ampWeights, plainDelays);
 
     outputGain.process (work.getChannels(), n);
     outputMeters[0].push (vecops::maxAbs (work[0], n));

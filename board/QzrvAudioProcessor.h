@@ -6,6 +6,7 @@
 #include "board/PedalChain.h"
 #include "board/QzrvPresetManager.h"
 #include "board/dsp/AmpModel.h"
+#include "board/dsp/GlidingDelay.h"
 #include "board/dsp/NoiseGate.h"
 #include "board/dsp/ReverbUnit.h"
 #include "board/dsp/ToneFilter.h"
@@ -21,7 +22,12 @@
 
 /** The pedal board: input gain, meters, noise gate, the user's pedal chain
     between an up- and a down-sampler, amp and cabinet, tone, reverb send,
-    output gain, meters and a 10 ms power crossfade against the dry signal. */
+    output gain, meters and a 10 ms power crossfade against the dry signal.
+
+    Tone and reverb send run on two paths, one between the amp's two halves and
+    one without the amp (the "plain" path): Amp Select to or from "Off"
+    crossfades between them (AmpPresence), with the plain path and the dry
+    signal lined up with the cabinet's latency while the amp is heard. */
 class QzrvAudioProcessor : public QN::BasePluginProcessor
 {
 public:
@@ -83,12 +89,24 @@ private:
     void onOversamplingChanged (QN::Parameter* p);
 
     std::uint64_t rampSamples (double ms) const noexcept;
-    /** Reports a new latency and lines the dry signal up with it. */
+    /** Reports a new latency and lines the dry signal up with the oversampler's (the
+        cabinet's part follows the amp's presence, sample by sample). */
     void latencyChanged();
+
+    /** Amp, tone, reverb send and cabinet on `work` (the chain's output), along the amp's
+        presence plan: `weights` of the amp path, `plainDelays` of the path without it. */
+    void processAmpToneAndReverb (float* const* work, std::uint64_t n, const AmpPresence::Plan& plan,
+                                  const float* weights, const float* plainDelays) noexcept;
+    /** The presence plan of the next n samples (none heard while there is no amp model). */
+    AmpPresence::Plan planAmpPresence (float* weights, float* plainDelays, std::uint64_t n, bool ampMayRun) noexcept;
+    /** Delays `channels` as the plan says (block-wise while it is steady). */
+    static void align (GlidingDelay& line, float* const* channels, const AmpPresence::Plan& plan,
+                       const float* delays, std::uint64_t n) noexcept;
 
     std::unique_ptr<ReverbUnit> reverbUnit;
     std::unique_ptr<AmpModel> ampModel;
-    std::unique_ptr<ToneFilter> toneFilter;
+    std::unique_ptr<ToneFilter> toneFilter;      // on the amp path
+    std::unique_ptr<ToneFilter> plainToneFilter; // the same tone on the path without the amp
     std::unique_ptr<NoiseGate> noiseGate;
     SmoothedGain inputGain { 1.0f };
     SmoothedGain reverbLevel { 0.0f };
@@ -101,7 +119,9 @@ private:
 
     std::atomic<int> oversamplingExponent { 0 };
     std::atomic<int> oversamplerLatency { 0 }; // whole samples, integer-latency mode
-    DryDelay dryDelay;
+    DryDelay dryDelay;          // the oversampler's latency
+    GlidingDelay dryAlignment;  // and the cabinet's, while the amp is heard
+    GlidingDelay plainAlignment; // the path without the amp, in step with the cabinet
 
     /** "amps" and "ovsp" changed on the audio thread (a host's automation): the rebuild
         runs on the message thread instead (or in the host's next call that holds the

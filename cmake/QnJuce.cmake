@@ -16,6 +16,13 @@ find_package(PkgConfig REQUIRED)
 
 juce_set_vst2_sdk_path("${CMAKE_SOURCE_DIR}/cmake/vst2sdk")
 
+# JUCE's own files that we compile patched (cmake/juce-patches/README.md says why and
+# when each patch can go).
+include(QnJucePatches)
+qn_patch_juce_source(juce_audio_plugin_client/VST/juce_VST_Wrapper.cpp
+    INCLUDED_BY juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp
+    PATCHES vst2-editor-reparent-once.patch vst2-editor-gone-window-errors.patch)
+
 # System libraries that the compiled modules call; listed explicitly because a
 # static library does not carry its private interface dependencies' link flags
 # in an order the linker accepts.

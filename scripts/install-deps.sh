@@ -2,7 +2,7 @@
 # Installs what building and testing need on Debian 12 (idempotent).
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config ccache git
+    build-essential cmake ninja-build pkg-config ccache git patch
     juce-modules-source juce-tools fst-dev
     libbotan-2-dev nlohmann-json3-dev libsoxr-dev libeigen3-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -10,6 +10,7 @@ packages=(
     xvfb xauth libxtst-dev python3-numpy python3-scipy openssl
     clang-14 libclang-rt-14-dev
     ardour # a real VST2 host for tests/ardour (ardour7-lua, headless)
+    openbox xdotool x11-utils imagemagick # Ardour's GUI driven under Xvfb (tests/ardour)
     fonts-roboto-unhinted fonts-dejavu-core
 )
 missing=()

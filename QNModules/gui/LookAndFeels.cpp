@@ -64,10 +64,51 @@ QNLookAndFeel::QNLookAndFeel()
     setColour (ComboBox::textColourId, Colour (0xFF000000));
     setColour (ProgressBar::backgroundColourId, Colour (0xFFA0A0A0));
     setColour (ProgressBar::foregroundColourId, Colour (0xFFC0C0C0));
+    setDialogColours();
 
     // Text is never squeezed to fit.
     Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
     setUsingNativeAlertWindows (true);
+}
+
+void QNLookAndFeel::setDialogColours()
+{
+    // The windows that JUCE draws by itself are top-level, so they take the desktop's look,
+    // which is this one: the file chooser of a desktop without a native one (zenity or
+    // kdialog), the questions it asks and the alert boxes. Their colours would otherwise be
+    // LookAndFeel_V4's dark scheme, white text meant for dark fields, while this look fills
+    // every text field, combo box and list white. So all of them get this look's own colours:
+    // dark text on the light grounds that it draws.
+    using namespace juce;
+    const Colour text (0xFF000000), field (0xFFFFFFFF), ground (0xFFEDEDED), outline (0xFFDCDCDC),
+        arrow (0xFFC0C0C0), selection (0xFFE4E4E4);
+
+    // Alert boxes; the file chooser's window takes the same ground.
+    setColour (AlertWindow::backgroundColourId, ground);
+    setColour (AlertWindow::textColourId, text);
+    setColour (AlertWindow::outlineColourId, outline);
+    setColour (FileChooserDialogBox::titleTextColourId, text);
+
+    // The chooser's folder box and file name field (drawn as this look's combo box and text field).
+    setColour (FileBrowserComponent::currentPathBoxBackgroundColourId, field);
+    setColour (FileBrowserComponent::currentPathBoxTextColourId, text);
+    setColour (FileBrowserComponent::currentPathBoxArrowColourId, arrow);
+    setColour (FileBrowserComponent::filenameBoxBackgroundColourId, field);
+    setColour (FileBrowserComponent::filenameBoxTextColourId, text);
+
+    // Its list of files, on the list's white. A chosen entry is a light grey row: JUCE writes
+    // a file's size and date in its own dark grey, small, and that must still read on it.
+    setColour (DirectoryContentsDisplayComponent::textColourId, text);
+    setColour (DirectoryContentsDisplayComponent::highlightColourId, selection);
+    setColour (DirectoryContentsDisplayComponent::highlightedTextColourId, text);
+
+    // What JUCE takes from a combo box's colours without drawing one (an alert box's text
+    // field outline, a combo box the chooser makes) agrees with the combo box drawn here.
+    setColour (ComboBox::backgroundColourId, field);
+    setColour (ComboBox::buttonColourId, field);
+    setColour (ComboBox::outlineColourId, outline);
+    setColour (ComboBox::focusedOutlineColourId, Colour (0xFFC8C8C8));
+    setColour (ComboBox::arrowColourId, arrow);
 }
 
 QNLookAndFeel::~QNLookAndFeel()
@@ -466,5 +507,22 @@ ScalableTooltipWindow::ScalableTooltipWindow() : juce::TooltipWindow (nullptr, 7
 float ScalableTooltipWindow::getDesktopScaleFactor() const
 {
     return juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+juce::String ScalableTooltipWindow::getTipFor (juce::Component& component)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The framework's own rule asks whether this module is the foreground process, which on
+    // X11 means "one of its windows has the keyboard focus"; pointer events only reach a
+    // window the pointer is over, so the component under the mouse is ours to explain.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return {};
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (&component))
+        if (! component.isCurrentlyBlockedByAnotherModalComponent())
+            return client->getTooltip();
+    return {};
+#else
+    return juce::TooltipWindow::getTipFor (component);
+#endif
 }
 } // namespace QN

@@ -73,6 +73,9 @@ public:
                                  juce::Colour fill, float fillCorner);
 
 private:
+    /** Colours of the windows JUCE draws with the desktop's look: file chooser, alert boxes. */
+    void setDialogColours();
+
     juce::SharedResourcePointer<TypefaceSet> typefaces;
 };
 
@@ -111,5 +114,11 @@ class ScalableTooltipWindow : public juce::TooltipWindow
 public:
     ScalableTooltipWindow();
     float getDesktopScaleFactor() const override;
+
+    /** The tip of the component under the pointer, while no mouse button is down and no
+        modal window blocks it. On X11 the framework shows tips only while a window of this
+        module holds the keyboard focus, which an editor inside a host's window gives back
+        to the host: the pointer being over the editor is what counts here. */
+    juce::String getTipFor (juce::Component&) override;
 };
 } // namespace QN

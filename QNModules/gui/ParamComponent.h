@@ -5,6 +5,7 @@
 // that shows the value next to the control and accepts typed values.
 #include "QNModules/core/Parameter.h"
 #include "QNModules/core/UserPreferences.h"
+#include "QNModules/gui/HostKeyboardFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,6 +60,8 @@ protected:
     Parameter* parameter = nullptr;
     bool resetClickHandled = false;
     juce::SharedResourcePointer<UserPreferences> preferences;
+    /** Clicks on a widget of an editor inside a host's window leave the keys to the host. */
+    juce::SharedResourcePointer<HostKeyboardFocus> hostKeyboardFocus;
 
     JUCE_DECLARE_NON_COPYABLE (ParamComponent)
 };

@@ -1,5 +1,7 @@
 #include "QNModules/gui/ParamSliders.h"
 
+#include "QNModules/gui/WheelGesture.h"
+
 #include <cmath>
 #include <limits>
 
@@ -71,6 +73,14 @@ void ParamSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 {
     if (wheel.deltaY == 0.0f)
         return;
+    // A gesture that a view around this knob started, scrolling the knob under the resting
+    // pointer, stays with that view: it goes up the parents unchanged.
+    if (WheelGesture::belongsToAnAncestorOf (*this, e))
+    {
+        juce::Component::mouseWheelMove (e, wheel);
+        return;
+    }
+    WheelGesture::take (*this, e);
     // JUCE's slider hands the event to the nearest enabled ancestor when it is
     // disabled or does not use it.
     juce::Slider::mouseWheelMove (e, adjustWheel (e, wheel));

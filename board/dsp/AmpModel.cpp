@@ -67,7 +67,8 @@ AmpModel::AmpModel (double rate)
       filters (rate),
       equaliser (rate),
       firstCompressor (rate),
-      secondCompressor (rate)
+      secondCompressor (rate),
+      presence (msToSamples (presenceFadeMs, rate), msToSamples (presenceFadeMs, rate), CabinetConvolver::blockSize)
 {
     // The equaliser gets its three sections now, flat, so that no later
     // preparation (which may run while audio flows) ever resizes it.
@@ -89,24 +90,21 @@ void AmpModel::prepareAmpModel()
     std::lock_guard<std::mutex> lock (preparationMutex);
 
     const int model = requestedModel.load (std::memory_order_relaxed);
-    const auto& m = ampModelTable[model];
-    const auto ramp = msToSamples (10.0, sampleRate);
-
     if (model == 0)
     {
-        // Stop both halves at once; the audio state is cleared by the audio
-        // thread itself when a model is heard again.
+        // The amp fades out as it sounded: its settings stay those of the model
+        // last heard, and the audio thread clears its state once it has stopped
+        // (planPresence).
         activeModel.store (0, std::memory_order_release);
-        resetRequested.store (true, std::memory_order_release);
-        cabinet.prepare (nullptr, 0, ramp);
+        return;
     }
-    else
-    {
-        auto ir = QN::loadAmpImpulse (QN::Impulses::cabinet[model - 1], cabinetSampleRate, sampleRate);
-        for (auto& s : ir)
-            s *= QN::builtInImpulseGain;
-        cabinet.prepare (ir.data(), ir.size(), ramp);
-    }
+
+    const auto& m = ampModelTable[model];
+    const auto ramp = msToSamples (10.0, sampleRate);
+    auto ir = QN::loadAmpImpulse (QN::Impulses::cabinet[model - 1], cabinetSampleRate, sampleRate);
+    for (auto& s : ir)
+        s *= QN::builtInImpulseGain;
+    cabinet.prepare (ir.data(), ir.size(), ramp);
 
     preGain.setTarget (decibelsToGain (m.preGainDb), ramp);
     midGain.setTarget (decibelsToGain (m.midGainDb), ramp);
@@ -119,15 +117,19 @@ void AmpModel::prepareAmpModel()
 
     filters.emphasisFactor.store (4.0f * m.q * m.q - 1.0f, std::memory_order_relaxed);
 
-    if (model != 0)
-        activeModel.store (model, std::memory_order_release);
+    activeModel.store (model, std::memory_order_release);
+}
+
+AmpPresence::Plan AmpModel::planPresence (float* weights, float* plainDelays, std::uint64_t n, bool ampMayRun) noexcept
+{
+    const auto plan = presence.plan (getModelNumber() != 0, ampMayRun, weights, plainDelays, n);
+    if (plan.restart)
+        resetState(); // unheard yet: the fade-in starts from here
+    return plan;
 }
 
 void AmpModel::processAmp (float* const* channels, std::uint64_t n) noexcept
 {
-    if (resetRequested.exchange (false, std::memory_order_acq_rel))
-        resetState();
-
     preGain.process (channels, n);
     filters.inputHighPass.process (channels, n);
 
@@ -169,8 +171,8 @@ void AmpModel::processCabinet (float* const* channels, std::uint64_t n) noexcept
 
 void AmpModel::reset() noexcept
 {
-    resetRequested.store (false, std::memory_order_relaxed);
     resetState();
+    presence.snap (getModelNumber() != 0);
 }
 
 void AmpModel::resetState() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/dsp/AmpCompressor.h"
+#include "board/dsp/AmpPresence.h"
 #include "board/dsp/CabinetConvolver.h"
 #include "board/dsp/ToneFilter.h"
 #include "dsp/SmoothedGain.h"
@@ -46,14 +47,19 @@ struct AmpFilters
 /** Guitar amplifier and speaker cabinet for one sample rate, run in two
     halves around the board's tone stage and reverb send.
 
+    Going to and from "Off" crossfades with the board's path without the amp
+    (planPresence, AmpPresence): the halves run on while the amp fades out,
+    with the settings of the model last heard, and after they have stopped
+    they start again from a cleared state, unheard, before they fade in.
+
     Threads: setModelNumber and prepareAmpModel run on a setting thread
     (serialised by an internal mutex), never on the audio thread. The model
-    the board checks on every block, getModelNumber, is the model being
-    heard: it changes to a new model only once that model's cabinet response
-    is prepared and its gains and equaliser are published, and to "Off" at
-    once. Leaving "Off" clears the audio state on the audio thread itself, at
-    the start of the next amp block, so nothing the audio thread uses is
-    touched from outside. */
+    selected, getModelNumber, which the board's presence plan follows on
+    every block, changes to a new model only once that model's cabinet
+    response is prepared and its gains and equaliser are published, and to
+    "Off" at once. The audio state is cleared on the audio thread itself, when
+    the halves start again, so nothing the audio thread uses is touched from
+    outside. */
 class AmpModel
 {
 public:
@@ -64,7 +70,7 @@ public:
 
     /** Setting thread: the model to prepare next (0 to 4, clamped). */
     void setModelNumber (int model) noexcept;
-    /** The model being heard (0 = neither half runs). */
+    /** The model selected and prepared (0 = "Off"). */
     int getModelNumber() const noexcept { return activeModel.load (std::memory_order_acquire); }
     /** The model last asked for. */
     int getRequestedModelNumber() const noexcept { return requestedModel.load (std::memory_order_relaxed); }
@@ -73,19 +79,32 @@ public:
         response is prepared. */
     void prepareAmpModel();
 
+    /** Audio thread, once per block before the halves: how much of the amp is
+        heard over the next n samples and how late the board's path without it
+        runs, sample by sample (AmpPresence::plan). Run the halves only when the
+        plan says so; when they start again after having stopped, their state
+        has just been cleared here. ampMayRun false: a bypassed block. */
+    AmpPresence::Plan planPresence (float* weights, float* plainDelays, std::uint64_t n, bool ampMayRun = true) noexcept;
+
     /** Audio thread: pre-gain, filters, emphasis, waveshapers, compressor. */
     void processAmp (float* const* channels, std::uint64_t n) noexcept;
     /** Audio thread: cabinet, mid gain, equaliser, compressor, output gain. */
     void processCabinet (float* const* channels, std::uint64_t n) noexcept;
 
-    /** While processing is suspended (the board's reset). */
+    /** While processing is suspended (the board's reset): cleared state, and
+        the selected model heard (or not) at once. */
     void reset() noexcept;
 
-    /** Cabinet latency while a model is heard, else 0. */
+    /** Cabinet latency while a model is selected, else 0. */
     std::uint64_t getLatency() const noexcept { return getModelNumber() > 0 ? cabinet.getLatency() : 0; }
 
     double getSampleRate() const noexcept { return sampleRate; }
     const CabinetConvolver& getCabinet() const noexcept { return cabinet; }
+    const AmpPresence& getPresence() const noexcept { return presence; }
+
+    /** How long the amp takes to fade in or out, and the path without it to glide
+        to or from the cabinet's latency. */
+    static constexpr double presenceFadeMs = 10.0;
 
     /** 10^(dB / 20), 0 at -96 dB or below. */
     static float decibelsToGain (float dB) noexcept;
@@ -101,6 +120,6 @@ private:
     AmpCompressor firstCompressor, secondCompressor;
     CabinetConvolver cabinet;
     SmoothedGain preGain { 1.0f }, midGain { 1.0f }, outputGain { 1.0f };
-    std::atomic<bool> resetRequested { false };
+    AmpPresence presence;
     std::mutex preparationMutex;
 };

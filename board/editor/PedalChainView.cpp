@@ -155,6 +155,13 @@ void PedalChainView::mouseDrag (const juce::MouseEvent& e)
     }
 }
 
+void PedalChainView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // Forwarding a pedal editor's event as well would scroll the row once more for each notch.
+    if (e.eventComponent == this)
+        juce::Component::mouseWheelMove (e, wheel);
+}
+
 void PedalChainView::mouseUp (const juce::MouseEvent& e)
 {
     if (e.originalComponent == this)

@@ -32,6 +32,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    /** Passes only its own wheel events on to its parent: as a listener of the pedal editors
+        it hears theirs too, which reach it through the editors themselves. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
     const juce::Array<PedalView*>& getViews() const noexcept { return views; }
     PedalView* getDraggedView() const noexcept { return draggedView; }

@@ -51,6 +51,13 @@ void PedalView::mouseExit (const juce::MouseEvent&)
     timerCallback();
 }
 
+void PedalView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // Forwarding a child's event as well would scroll the row once more for each notch.
+    if (e.eventComponent == this)
+        juce::Component::mouseWheelMove (e, wheel);
+}
+
 void PedalView::timerCallback()
 {
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();

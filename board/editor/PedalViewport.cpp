@@ -1,6 +1,7 @@
 #include "board/editor/PedalViewport.h"
 
 #include "QNModules/gui/ParamSliders.h"
+#include "QNModules/gui/WheelGesture.h"
 #include "resources/art/ArtData.h"
 
 PedalViewport::PedalViewport (PedalChain& chainToShow) : juce::Viewport (juce::String()), chain (&chainToShow)
@@ -83,10 +84,15 @@ void PedalViewport::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
         getHorizontalScrollBar().mouseWheelMove (e.getEventRelativeTo (&getHorizontalScrollBar()), sideways);
         return;
     }
-    if (dynamic_cast<QN::ParamKnob*> (e.originalComponent) != nullptr)
-        return;   // the knob takes the wheel
+    // A knob takes the wheel for a gesture that starts on it; a gesture this view started
+    // keeps scrolling when the row brings a knob under the pointer (the knob passes it up).
+    const bool ownGesture = QN::WheelGesture::ownerOf (e) == this;
+    if (! ownGesture && dynamic_cast<QN::ParamKnob*> (e.originalComponent) != nullptr)
+        return;
     if (e.eventComponent != this)
         return;
+    // At either end of the row the gesture is still this view's.
+    QN::WheelGesture::take (*this, e);
     if (! useMouseWheelMoveIfNeeded (e, wheel))
         juce::Component::mouseWheelMove (e, wheel);
 }

@@ -105,9 +105,26 @@ TEST (AmpModel, CabinetHalfMatchesTheReference)
     }
 }
 
-// "Off" stops both halves at once without touching the audio state from the
-// setting thread; the next model is heard only once it is prepared, and then
-// from a cleared state with its own cabinet adopted at once.
+/** Runs the model's halves on `s` in blocks the way the board does: a presence plan per
+    block, the halves only when it says so. Returns the plans' weights of the amp path. */
+std::vector<float> runAsTheBoard (AmpModel& amp, QN::Test::Stereo& s, std::size_t block)
+{
+    std::vector<float> weights;
+    runInBlocks (s, block, [&] (float* const* ch, std::size_t n) {
+        std::vector<float> w (n), d (n);
+        if (amp.planPresence (w.data(), d.data(), n).runAmp)
+        {
+            amp.processAmp (ch, n);
+            amp.processCabinet (ch, n);
+        }
+        weights.insert (weights.end(), w.begin(), w.end());
+    });
+    return weights;
+}
+
+// "Off" fades the amp out without touching the audio state from the setting thread; the
+// next model is heard only once it is prepared, and then from a cleared state with its own
+// cabinet adopted at once.
 TEST (AmpModel, NextModelAfterOffStartsCleanWithItsOwnCabinet)
 {
     const double fs = 48000;
@@ -117,21 +134,95 @@ TEST (AmpModel, NextModelAfterOffStartsCleanWithItsOwnCabinet)
     amp->reset();
     EXPECT_EQ (amp->getLatency(), 16u);
     auto noise = ampInput (fs);
-    runInBlocks (noise, 64, [&] (float* const* ch, std::size_t n) { amp->processAmp (ch, n); amp->processCabinet (ch, n); });
+    runAsTheBoard (*amp, noise, 64);
 
     amp->setModelNumber (0);
     amp->prepareAmpModel();
     EXPECT_EQ (amp->getModelNumber(), 0);
     EXPECT_EQ (amp->getLatency(), 0u);
+    auto more = ampInput (fs);
+    const auto weights = runAsTheBoard (*amp, more, 64);
+    EXPECT_EQ (std::count_if (weights.begin(), weights.end(), [] (float w) { return w > 0.0f; }),
+               (std::ptrdiff_t) amp->getPresence().getFadeLength() - 1)
+        << "faded out over 10 ms";
+    EXPECT_EQ (weights.back(), 0.0f);
 
     amp->setModelNumber (3);
     amp->prepareAmpModel();
     EXPECT_EQ (amp->getModelNumber(), 3);
+    std::vector<float> w (64), d (64);
+    const auto plan = amp->planPresence (w.data(), d.data(), 64);
+    EXPECT_TRUE (plan.runAmp);
+    EXPECT_TRUE (plan.restart);
     const auto out = runInBlocks (ampInput (fs), 64, [&] (float* const* ch, std::size_t n) { amp->processAmp (ch, n); });
     expectMatches (out, readFloats (referencePath ("amp_half_48000_model3.f32")), "amp half after Off");
     const auto cab = runInBlocks (ampInput (fs), 64, [&] (float* const* ch, std::size_t n) { amp->processCabinet (ch, n); });
     expectMatches (cab, readFloats (referencePath ("cabinet_half_48000_model3.f32")), "cabinet half after Off");
 }
+
+struct OffCase
+{
+    double fs;
+    std::size_t block;
+};
+void PrintTo (const OffCase& c, std::ostream* os) { *os << c.fs << " Hz, blocks of " << c.block; }
+class AmpModelOff : public testing::TestWithParam<OffCase>
+{
+};
+
+// While it fades out after "Off" the amp sounds exactly as it would have without the
+// change (nothing of it is reset or retuned meanwhile); once it has stopped, the next
+// model starts as a freshly prepared and reset one would, on the same input.
+TEST_P (AmpModelOff, FadesOutAsItSoundedAndComesBackAsNew)
+{
+    const auto [fs, block] = GetParam();
+    auto prepared = [fs = fs] (int model) {
+        auto amp = AmpModel::create (fs);
+        amp->setModelNumber (model);
+        amp->prepareAmpModel();
+        amp->reset();
+        return amp;
+    };
+    auto switched = prepared (2), kept = prepared (2);
+    const auto halves = [&] (AmpModel& amp, float* const* ch, std::size_t n) {
+        amp.processAmp (ch, n);
+        amp.processCabinet (ch, n);
+    };
+    auto input = ampInput (fs);
+    auto a = input, b = input;
+    runInBlocks (a, block, [&] (float* const* ch, std::size_t n) { halves (*switched, ch, n); });
+    runInBlocks (b, block, [&] (float* const* ch, std::size_t n) { halves (*kept, ch, n); });
+
+    switched->setModelNumber (0);
+    switched->prepareAmpModel();
+    a = input;
+    b = input;
+    const auto weights = runAsTheBoard (*switched, a, block);
+    runInBlocks (b, block, [&] (float* const* ch, std::size_t n) { halves (*kept, ch, n); });
+    const auto lastHeard = (std::size_t) (std::find (weights.begin(), weights.end(), 0.0f) - weights.begin());
+    ASSERT_EQ (lastHeard + 1, switched->getPresence().getFadeLength());
+    for (std::size_t i = 0; i < lastHeard; ++i)
+    {
+        ASSERT_EQ (a.left[i], b.left[i]) << i;
+        ASSERT_EQ (a.right[i], b.right[i]) << i;
+    }
+
+    switched->setModelNumber (4);
+    switched->prepareAmpModel();
+    auto fresh = prepared (4);
+    a = input;
+    b = input;
+    runAsTheBoard (*switched, a, block);
+    runInBlocks (b, block, [&] (float* const* ch, std::size_t n) { halves (*fresh, ch, n); });
+    for (std::size_t i = 0; i < a.left.size(); ++i)
+    {
+        ASSERT_EQ (a.left[i], b.left[i]) << i;
+        ASSERT_EQ (a.right[i], b.right[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, AmpModelOff,
+    testing::Values (OffCase { 44100, 1 }, OffCase { 44100, 441 }, OffCase { 48000, 64 }, OffCase { 48000, 1024 }));
 
 TEST (AmpWaveshapers, StageIsFlatBeyondTheTurningPoints)
 {
@@ -236,8 +327,9 @@ TEST (CabinetConvolver, LastPreparationWinsWhileAudioRuns)
 }
 
 // Model changes, "Off" included, from a setting thread while the audio thread
-// runs both halves the way the board does (only while a model is heard): the
-// output stays finite and the model last chosen is the one heard at the end.
+// runs both halves the way the board does (only while its presence plan says
+// so): the output stays finite and the model last chosen is the one heard at
+// the end.
 TEST (AmpModel, ModelChangesWhileAudioRuns)
 {
     auto amp = AmpModel::create (48000);
@@ -254,7 +346,7 @@ TEST (AmpModel, ModelChangesWhileAudioRuns)
         done = true;
     });
 
-    std::vector<float> l (128), r (128);
+    std::vector<float> l (128), r (128), weights (128), delays (128);
     float* ch[] = { l.data(), r.data() };
     bool finite = true;
     int blocksAfterDone = 0;
@@ -262,7 +354,7 @@ TEST (AmpModel, ModelChangesWhileAudioRuns)
     {
         for (std::size_t i = 0; i < l.size(); ++i)
             l[i] = r[i] = 0.3f * std::sin (0.05f * static_cast<float> (k * l.size() + i));
-        if (amp->getModelNumber() != 0)
+        if (amp->planPresence (weights.data(), delays.data(), l.size()).runAmp)
         {
             amp->processAmp (ch, l.size());
             amp->processCabinet (ch, l.size());

@@ -11,7 +11,8 @@
 #include "tests/support/TestSupport.h"
 
 #include "tests/QNModules/gui/EditorOnDesktop.h"
-#include "XInput.h"
+#include "PresetMenuInput.h"
+#include "RealInputTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,80 +20,23 @@
 
 namespace QT = QN::Test;
 using QN::GuiTest::XInput;
+using QN::GuiTest::findOpenToolbar;
 
 namespace
 {
-/** The toolbar inside a menu window showing on the desktop, or null. */
-QN::PresetToolbar* findOpenToolbar()
-{
-    std::function<QN::PresetToolbar* (juce::Component&)> search = [&] (juce::Component& c) -> QN::PresetToolbar* {
-        if (auto* toolbar = dynamic_cast<QN::PresetToolbar*> (&c))
-            return toolbar;
-        for (auto* child : c.getChildren())
-            if (auto* found = search (*child))
-                return found;
-        return nullptr;
-    };
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* window = desktop.getComponent (i); window->isShowing())
-            if (auto* toolbar = search (*window))
-                return toolbar;
-    return nullptr;
-}
-
-struct ScopedDisplayScale
-{
-    explicit ScopedDisplayScale (float scale) { juce::Desktop::getInstance().setGlobalScaleFactor (scale); }
-    ~ScopedDisplayScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
-};
-
-class PresetMenuInputTest : public ::testing::Test
+class PresetMenuInputTest : public QN::GuiTest::RealInputTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display: run under tests/support/with-xvfb.sh";
-        ASSERT_TRUE (input.isAvailable());
-        preferences->setValue ("scale", 100);
-    }
-
     std::unique_ptr<PedalEditor> openEditor (Qz05AudioProcessor& processor)
     {
         return QT::openEditorOnDesktop<PedalEditor> (processor);
     }
 
-    /** Opens the preset menu with a click on the box, as a user does; its toolbar, or null.
-        Without a window manager nothing has the focus by itself, and a menu closes at once
-        while no window of the process has it: the editor takes it first, and a menu that
-        closed by itself is opened again. */
     QN::PresetToolbar* openPresetMenu (PedalEditor& editor, float scale)
     {
-        auto& combo = editor.getTopBar().getPresetBox().getComboBox();
-        for (int attempt = 0; attempt < 5; ++attempt)
-        {
-            editor.setWantsKeyboardFocus (true);
-            editor.grabKeyboardFocus();
-            QT::pumpUntil ([&] { return juce::Process::isForegroundProcess() && editor.hasKeyboardFocus (false); }, 3000);
-            input.moveTo ((combo.getScreenBounds().getCentre().toFloat() * scale).roundToInt());
-            QT::pumpMessages (50);
-            input.pressButton (true);
-            QT::pumpMessages (20);
-            input.pressButton (false);
-            QT::pumpUntil ([] { return findOpenToolbar() != nullptr; }, 3000);
-            QT::pumpMessages (100);
-            if (auto* toolbar = findOpenToolbar(); toolbar != nullptr && combo.isPopupActive())
-                return toolbar;
-            juce::PopupMenu::dismissAllActiveMenus();
-            QT::pumpMessages (100);
-        }
-        return nullptr;
+        return QN::GuiTest::openPresetMenu (editor, input, scale);
     }
 
-    XInput input;
-    QT::ScopedFolderRoots roots;
-    juce::SharedResourcePointer<QN::UserPreferences> preferences;
 };
 } // namespace
 
@@ -101,7 +45,7 @@ TEST_F (PresetMenuInputTest, TheToolbarLightsTheButtonUnderThePointerAtEveryDisp
     Qz05AudioProcessor processor;
     for (float scale : { 1.0f, 2.0f })
     {
-        ScopedDisplayScale display (scale);
+        QN::GuiTest::ScopedDisplayScale display (scale);
         auto editor = openEditor (processor);
         ASSERT_NE (editor, nullptr);
         auto* toolbar = openPresetMenu (*editor, scale);

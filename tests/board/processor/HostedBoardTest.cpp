@@ -2,6 +2,7 @@
 // hosting classes, given a chain of all eight pedals in a state chunk, saved by the host,
 // restored into a fresh instance and processing the same output; latency and tail as the
 // host reads them while amp, oversampling and reverb change through host parameters.
+#include "tests/board/StepMeasure.h"
 #include "tests/board/processor/BoardTestSupport.h"
 #include "tests/board/processor/HostedBoard.h"
 #include "tests/support/FixedTempoPlayHead.h"
@@ -169,6 +170,72 @@ TEST_P (HostedBoardTest, LatencyFollowsAmpAndOversamplingAndTheTailFollowsTheRev
 
     setAndSettle ("Reverb", 0.0f);
     EXPECT_EQ (board->getTailLengthSeconds(), 0.0);
+}
+
+// Amp Select to and from "Off" through the host's parameter while a tone plays: the output
+// crossfades as between two amps, never stepping beyond the tone's own steps or falling
+// silent, and the host reads the latency of the new selection.
+TEST_P (HostedBoardTest, AmpSelectToAndFromOffNeverClicks)
+{
+    auto board = load();
+    ASSERT_NE (board, nullptr);
+    auto* amps = parameter (*board, "Amp Select");
+    ASSERT_NE (amps, nullptr);
+
+    constexpr int block = 512;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    std::int64_t at = 0;
+    Recording out;
+    auto play = [&] (int blocks, bool record) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i, ++at)
+            {
+                const float x = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) at / 48000.0f);
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+            board->processBlock (buffer, midi);
+            if (record)
+                out.append (buffer.getReadPointer (0), buffer.getReadPointer (1), block);
+        }
+    };
+
+    // A new instance: Amp #1, whose latency the host hears of on its message thread.
+    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == 16; })) << board->getLatencySamples();
+    struct Change
+    {
+        int from, to;
+    };
+    for (const auto change : { Change { 1, 0 }, Change { 0, 4 }, Change { 4, 0 }, Change { 0, 1 } })
+    {
+        SCOPED_TRACE (testing::Message() << "Amp Select " << change.from << " -> " << change.to);
+        play (20, false); // settles
+        out = {};
+        play (10, true);
+        const int switchFrom = out.size();
+        amps->setValueNotifyingHost ((float) change.to / 4.0f);
+        // The board prepares the amp on the plug-in's message thread, while the blocks go
+        // on, and then reports the latency of the new selection, which ends the wait.
+        const int latency = change.to == 0 ? 0 : 16;
+        for (int blocks = 0; blocks < 4000 && board->getLatencySamples() != latency; ++blocks)
+        {
+            play (1, true);
+            pumpMessages (1);
+        }
+        EXPECT_EQ (board->getLatencySamples(), latency);
+        play (6, true); // the fade and the delay's glide
+        const int switchTo = out.size();
+        play (10, true);
+        const auto m = measureSwitch (out, 0, switchFrom, switchTo, out.size());
+        EXPECT_LE (m.stepRatio, 1.25f);
+        EXPECT_LE (m.quietRun, std::max (m.steadyQuietRun, 1)) << "the output fell silent";
+        // "Off" passes the tone at about its level of 0.3; every amp is far quieter.
+        EXPECT_EQ (peakOf (out, switchTo, out.size()) > 0.2f, change.to == 0) << "the new selection is heard";
+        EXPECT_EQ (peakOf (out, 0, switchFrom) > 0.2f, change.from == 0) << "the old selection was heard";
+        RecordProperty ("stepRatio_" + std::to_string (change.from) + "_" + std::to_string (change.to), std::to_string (m.stepRatio));
+    }
 }
 
 // A delay synchronised to "1/4" in the board's chain follows the host's tempo: its echo at

@@ -12,19 +12,15 @@
 //
 // Looking is polling: X tells a client of a window's size changes only for windows it
 // selected them on, and the events of the host's window would reach JUCE's connection, whose
-// event loop drops events of windows that are not its own. Selecting them also makes
-// requests on the host's window at moments of our choosing, and the host may have destroyed
-// it by then: an X error in a host whose error handler is GTK's ends the host, and swapping
-// the process-wide handler around our requests races the host's own threads, which swap it
-// too. So each look asks only about the editor's own window (which JUCE keeps alive while
-// the editor shows) and the parent that the server reports for it at that moment, with no
-// handler of ours.
-//
-// A request that waits for the server's reply reads every event that arrived before the
-// reply into Xlib's queue, and JUCE's event loop only wakes for events still unread on the
-// connection: an event read by our look would wait there until the next one arrives (the
-// ConfigureNotify with which the wrapper follows the editor's new size among them, leaving
-// the new room unpainted). Each look hands such events to JUCE's loop at once.
+// event loop drops events of windows that are not its own. Selecting them would also make
+// requests on the host's window at moments of our choosing, when the host may have destroyed
+// it: an X error in a host whose error handler is GTK's ends the host, and swapping the
+// process-wide handler around our requests races the host's own threads, which swap it too.
+// So each look asks only about the editor's own window and its parent as the server reports
+// it (X11Embedding::getHostWindowSize), with no handler of ours, and hands the events that
+// its replies took off the connection back to JUCE's loop: left in Xlib's queue, they would
+// wait for the next event to arrive (the ConfigureNotify with which the wrapper follows the
+// editor's new size among them, leaving the new room unpainted).
 #include "QNModules/core/HostWindowFollower.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -134,6 +134,27 @@ bool isInsideForeignWindow (juce::ComponentPeer& peer)
            && ! hasProperty (display, windowOf (peer), existingAtom (display, "WM_STATE"));
 }
 
+juce::Point<int> getHostWindowSize (juce::ComponentPeer& peer)
+{
+    auto* display = getDisplay();
+    if (display == nullptr)
+        return {};
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window root = 0;
+    const auto parent = parentOf (display, windowOf (peer), root);
+    juce::Point<int> size;
+    if (parent != 0 && parent != root)
+    {
+        ::Window parentRoot = 0;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        if (X11Symbols::getInstance()->xGetGeometry (display, parent, &parentRoot, &x, &y, &width, &height, &border, &depth) != 0)
+            size = { (int) width, (int) height };
+    }
+    keepEventsFlowing (display, windowOf (peer));
+    return size;
+}
+
 bool isFocusOnWindowOrNowhere (juce::ComponentPeer& peer)
 {
     auto* display = getDisplay();
@@ -178,6 +199,7 @@ bool askHostToTakeFocus (juce::ComponentPeer& peer)
 }
 #else
 bool isInsideForeignWindow (juce::ComponentPeer&) { return false; }
+juce::Point<int> getHostWindowSize (juce::ComponentPeer&) { return {}; }
 bool isFocusOnWindowOrNowhere (juce::ComponentPeer&) { return false; }
 bool askHostToTakeFocus (juce::ComponentPeer&) { return false; }
 #endif

@@ -11,6 +11,12 @@ namespace QN::X11Embedding
     manager manages it. Our own windows (standalone, dialogs, popups) are not. */
 bool isInsideForeignWindow (juce::ComponentPeer& peer);
 
+/** The size, in physical pixels, of the window that holds the peer's window, when that
+    is a window other than the root (a host's, for an editor it embeds); (0, 0) otherwise.
+    Asks about no window but the peer's own and its parent as the server reports it in
+    that same moment: both exist while the peer's window does. */
+juce::Point<int> getHostWindowSize (juce::ComponentPeer& peer);
+
 /** True when the X keyboard focus is on the peer's window, or has fallen back to the root
     or to nothing (a window of ours that had it closed). */
 bool isFocusOnWindowOrNowhere (juce::ComponentPeer& peer);

@@ -7,8 +7,14 @@
 namespace QN
 {
 HostWindowFit::HostWindowFit (juce::Component& editorToFit, std::function<juce::Rectangle<int>()> frameSizeOf)
-    : editor (editorToFit), frameSize (std::move (frameSizeOf))
+    : editor (editorToFit), frameSize (std::move (frameSizeOf)), follower (hostMargin())
 {
+}
+
+juce::Point<int>& HostWindowFit::hostMargin()
+{
+    static juce::Point<int> margin;   // message thread only
+    return margin;
 }
 
 HostWindowFit::~HostWindowFit()
@@ -38,12 +44,22 @@ void HostWindowFit::timerCallback()
 
     const auto host = X11Embedding::getHostWindowSize (*peer);
     if (host.isOrigin())
+    {
+        X11Embedding::dispatchQueuedEvents();
         return;
+    }
     // The host's window in the editor's units (JUCE places an embedded window in physical pixels).
     const auto scale = (double) peer->getPlatformScaleFactor();
     const juce::Point<int> hostSize ((int) std::floor (host.x / scale), (int) std::floor (host.y / scale));
     const auto size = follower.look ({ frame.getWidth(), frame.getHeight() }, { editor.getWidth(), editor.getHeight() }, hostSize);
+    hostMargin() = follower.getHostMargin();
     if (size != juce::Point<int> (editor.getWidth(), editor.getHeight()))
         editor.setSize (size.x, size.y);
+
+    // Last, from this timer: the events may do anything, down to changing the editor again.
+    // (The notice that the look sent brings them later too, but the socket may stay quiet
+    // while requests the wrapper made in the meantime wait unsent, and the wrapper follows
+    // the editor's new size only once its window's ConfigureNotify is handled.)
+    X11Embedding::dispatchQueuedEvents();
 }
 } // namespace QN

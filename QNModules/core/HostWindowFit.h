@@ -44,6 +44,11 @@ public:
 private:
     void timerCallback() override;
 
+    /** What the host was found to add to every size, kept for the next editor of this
+        plug-in: a host may give that editor the window it last made, which already holds
+        what it added (Ardour, when it destroys plug-in windows on close). */
+    static juce::Point<int>& hostMargin();
+
     juce::Component& editor;
     std::function<juce::Rectangle<int>()> frameSize;
     HostWindowFollower follower;

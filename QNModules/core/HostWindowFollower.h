@@ -17,6 +17,10 @@ namespace QN
 class HostWindowFollower
 {
 public:
+    /** `knownMargin`: what this host was found to add to every size before (by an earlier
+        editor: a host may give a new editor the window it last made for the old one). */
+    explicit HostWindowFollower (juce::Point<int> knownMargin = {}) : margin (knownMargin) {}
+
     /** Looks the follower holds still after the editor took a size, for the host's answer. */
     static constexpr int answerLooks = 10;
     /** Looks after which a change of the host's window is no longer taken as a late answer. */

@@ -3,6 +3,10 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "QNModules/gui/X11Embedding.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
 namespace QN::X11Embedding
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -155,6 +159,22 @@ juce::Point<int> getHostWindowSize (juce::ComponentPeer& peer)
     return size;
 }
 
+void dispatchQueuedEvents()
+{
+    auto* display = getDisplay();
+    if (display == nullptr)
+        return;
+    bool waiting = false;
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        waiting = X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+    }
+    // The framework's own reader of the connection, as if the socket had data: it takes the
+    // lock itself and handles every event queued.
+    if (waiting)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (display));
+}
+
 bool isFocusOnWindowOrNowhere (juce::ComponentPeer& peer)
 {
     auto* display = getDisplay();
@@ -200,6 +220,7 @@ bool askHostToTakeFocus (juce::ComponentPeer& peer)
 #else
 bool isInsideForeignWindow (juce::ComponentPeer&) { return false; }
 juce::Point<int> getHostWindowSize (juce::ComponentPeer&) { return {}; }
+void dispatchQueuedEvents() {}
 bool isFocusOnWindowOrNowhere (juce::ComponentPeer&) { return false; }
 bool askHostToTakeFocus (juce::ComponentPeer&) { return false; }
 #endif

@@ -59,13 +59,15 @@ struct Host
     ::Window window = 0;
     int minWidth = 0, minHeight = 0, margin = 0;
     int maxWidth = 1 << 14, maxHeight = 1 << 14;
+    juce::Point<int> reopenAt;   ///< when set, the size the window opens at (the last one's, as Ardour keeps it)
     std::vector<std::pair<int, int>> requests;
 
     void open (int width, int height)
     {
         display = ::XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr);
-        const int w = std::clamp (width, minWidth, maxWidth), h = std::clamp (height + margin, minHeight, maxHeight);
+        const int w = reopenAt.x > 0 ? reopenAt.x : std::clamp (width, minWidth, maxWidth);
+        const int h = reopenAt.y > 0 ? reopenAt.y : std::clamp (height + margin, minHeight, maxHeight);
         window = ::XCreateSimpleWindow (display, DefaultRootWindow (display), 20, 20, (unsigned) w, (unsigned) h, 0, 0, hostColour);
         ::XMapWindow (display, window);
         ::XSync (display, False);
@@ -318,34 +320,10 @@ TEST_P (Vst2WindowRoom, HostWindowOfAnotherSizeShowsTheEditorAndItsRoomOnly)
     }
 }
 
-TEST_P (Vst2WindowRoom, HostThatAddsToEverySizeIsNotChasedYetItsOwnLargerWindowIsFollowed)
-{
-    host = {};
-    host.margin = 6;
-    const auto asked = openEditor (100);
-    idle (1500);
-    // At most one size of the editor's own: the host's window stops growing.
-    EXPECT_LE (host.requests.size(), 3u);
-    EXPECT_LE (host.size().y, asked.y + 2 * host.margin);
-    EXPECT_EQ (host.size().x, asked.x);
-
-    // The host enlarges its window on its own (a user dragging its corner): the editor takes
-    // all of it but what the host adds to every size.
-    const auto requests = host.requests.size();
-    host.resize (asked.x + 50, asked.y + 40);
-    juce::Point<int> plugin;
-    for (int tries = 0; tries < 40 && (plugin = host.pluginWindowSize()) != juce::Point<int> (asked.x + 50, asked.y + 34); ++tries)
-        idle (100);
-    EXPECT_EQ (plugin, juce::Point<int> (asked.x + 50, asked.y + 34));
-    idle (1500);
-    EXPECT_LE (host.requests.size(), requests + 2);
-    EXPECT_EQ (host.size(), juce::Point<int> (asked.x + 50, asked.y + 40));
-}
-
 /** The scale chosen in the editor's own settings menu while it is open in a host window
     that keeps a minimum size (Ardour's toolbar): the editor asks for its new frame and
     shows it, and once the frame is smaller than the host's window again, fills the window
-    with its room. (Last in this file: it leaves the plug-in's scale as it chose it.) */
+    with its room, and leaves the scale at 100 % as the tests after it expect. */
 TEST_P (Vst2WindowRoom, ScaleChosenWhileOpenInALargerHostWindow)
 {
     int dummy = 0;
@@ -422,6 +400,48 @@ TEST_P (Vst2WindowRoom, ScaleChosenWhileOpenInALargerHostWindow)
         SCOPED_TRACE ("100 %");
         settles (designed[100].second, { host.minWidth, host.minHeight }, expectedRoom (GetParam(), small));
         EXPECT_EQ (host.pluginWindowSize(), juce::Point<int> (host.minWidth, host.minHeight));
+    }
+}
+
+/** (Last in this file: the plug-in keeps what a host adds to every size for its next editor,
+    as it would in one host, and the tests before this one are hosts that add nothing.) */
+TEST_P (Vst2WindowRoom, HostThatAddsToEverySizeIsNotChasedYetItsOwnLargerWindowIsFollowed)
+{
+    host = {};
+    host.margin = 6;
+    const auto asked = openEditor (100);
+    idle (1500);
+    // At most one size of the editor's own: the host's window stops growing.
+    EXPECT_LE (host.requests.size(), 3u);
+    EXPECT_LE (host.size().y, asked.y + 2 * host.margin);
+    EXPECT_EQ (host.size().x, asked.x);
+
+    // The host enlarges its window on its own (a user dragging its corner): the editor takes
+    // all of it but what the host adds to every size.
+    const auto requests = host.requests.size();
+    host.resize (asked.x + 50, asked.y + 40);
+    juce::Point<int> plugin;
+    for (int tries = 0; tries < 40 && (plugin = host.pluginWindowSize()) != juce::Point<int> (asked.x + 50, asked.y + 34); ++tries)
+        idle (100);
+    EXPECT_EQ (plugin, juce::Point<int> (asked.x + 50, asked.y + 34));
+    idle (1500);
+    EXPECT_LE (host.requests.size(), requests + 2);
+    EXPECT_EQ (host.size(), juce::Point<int> (asked.x + 50, asked.y + 40));
+
+    // Closed and opened again twice in the window the host kept (Ardour, destroying plug-in
+    // windows on close): the new editor takes what the last one had, and nothing grows.
+    for (int again = 0; again < 2; ++again)
+    {
+        SCOPED_TRACE (again);
+        const auto kept = host.size();
+        closeEditor();
+        host.reopenAt = kept;
+        openEditor (100);
+        for (int tries = 0; tries < 40 && host.pluginWindowSize() != plugin; ++tries)
+            idle (100);
+        idle (1500);
+        EXPECT_EQ (host.pluginWindowSize(), plugin);
+        EXPECT_EQ (host.size(), kept);
     }
 }
 

@@ -135,4 +135,33 @@ TEST (HostWindowFollower, FollowsAWindowTheHostEnlargesOrShrinksOnItsOwnAndANewF
     EXPECT_EQ (editor, frame);
     EXPECT_EQ (host.window, P (634, 800));
 }
+TEST (HostWindowFollower, ANewEditorInTheWindowTheHostKeptFromTheLastOneTakesWhatTheLastOneHad)
+{
+    // Ardour, destroying plug-in windows on close, gives the next editor the window it last
+    // made (6 pixels taller than the last editor): with the margin learned before, the new
+    // editor takes what the last one had, again and again.
+    const P frame (321, 424);
+    SimulatedHost host { {}, { 392, 0 }, { 0, 6 }, { 1 << 14, 1 << 14 }, 2 };
+    host.window = host.answer (frame);
+    P margin, first;
+    for (int opening = 0; opening < 5; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        QN::HostWindowFollower follower (margin);
+        P editor = frame;
+        follow (follower, host, frame, editor, 100, opening * 100);
+        margin = follower.getHostMargin();
+        if (opening == 0)
+            first = editor;
+        EXPECT_EQ (editor, first);
+        EXPECT_EQ (host.window, P (first.x, first.y + 6));
+    }
+    EXPECT_EQ (first, P (392, 430));
+
+    // Without the margin a new editor would take the host's 6 pixels each time.
+    QN::HostWindowFollower forgetful;
+    P editor = frame;
+    follow (forgetful, host, frame, editor, 100, 1000);
+    EXPECT_EQ (editor, P (392, 436));
+}
 } // namespace

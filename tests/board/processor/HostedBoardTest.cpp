@@ -268,6 +268,9 @@ TEST_P (HostedBoardTest, AmpSelectToAndFromOffNeverClicks)
         const auto m = measureSwitch (out, 0, switchFrom, switchTo, out.size());
         EXPECT_LE (m.stepRatio, 1.25f);
         EXPECT_LE (m.quietRun, std::max (m.steadyQuietRun, 1)) << "the output fell silent";
+        // Each window nearer, by its residual energy, to the board that stayed at the
+        // selection it should hold than to the one at the other selection, by a factor of
+        // 2 (measured: 10 or more).
         const double before[] = { relativeResidual (out, heard[change.from], 0, switchFrom), relativeResidual (out, heard[change.to], 0, switchFrom) };
         const double after[] = { relativeResidual (out, heard[change.from], switchTo, out.size()), relativeResidual (out, heard[change.to], switchTo, out.size()) };
         EXPECT_LT (before[0], 0.5 * before[1]) << "the old selection was heard";

@@ -22,6 +22,9 @@ include(QnJucePatches)
 qn_patch_juce_source(juce_audio_plugin_client/VST/juce_VST_Wrapper.cpp
     INCLUDED_BY juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp
     PATCHES vst2-editor-reparent-once.patch vst2-editor-gone-window-errors.patch)
+qn_patch_juce_source(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+    INCLUDED_BY juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    PATCHES vst3-controller-starts-from-processor-values.patch)
 
 # System libraries that the compiled modules call; listed explicitly because a
 # static library does not carry its private interface dependencies' link flags

@@ -4,6 +4,7 @@
 #include "board/dsp/ImpulseLoading.h"
 #include "dsp/FilterDesign.h"
 #include "dsp/MsToSamples.h"
+#include "dsp/ScratchArena.h"
 #include "resources/impulses/Impulses.h"
 
 #include <algorithm>
@@ -37,7 +38,8 @@ namespace
 //==============================================================================
 AmpFilters::AmpFilters (double rate)
     : sampleRate (rate),
-      emphasisCoefficient (static_cast<float> (1.0 - std::exp (-10000.0 / rate)))
+      emphasisCoefficient (static_cast<float> (1.0 - std::exp (-10000.0 / rate))),
+      emphasisGlide (msToSamples (10.0, rate))
 {
     const double drive = std::pow (10.0, 0.916);
     const auto lowPass = designFilterCascade (0, 2, FilterKind::lowPass, 4000.0, 1.3517, 0.0, rate);
@@ -50,6 +52,7 @@ AmpFilters::AmpFilters (double rate)
 void AmpFilters::reset() noexcept
 {
     emphasisState[0] = emphasisState[1] = 0.0f;
+    emphasis.snapTo (emphasisFactor.load (std::memory_order_relaxed));
     driveLowPass.reset();
     postLowPass.reset();
     inputHighPass.reset();
@@ -134,7 +137,9 @@ void AmpModel::processAmp (float* const* channels, std::uint64_t n) noexcept
     filters.inputHighPass.process (channels, n);
 
     const float c = filters.emphasisCoefficient;
-    const float k = filters.emphasisFactor.load (std::memory_order_relaxed);
+    filters.emphasis.setTarget (filters.emphasisFactor.load (std::memory_order_relaxed), filters.emphasisGlide);
+    ScratchVector<float> k (static_cast<std::size_t> (n));
+    filters.emphasis.fill (k, n);
     for (int ch = 0; ch < 2; ++ch)
     {
         float* x = channels[ch];
@@ -142,7 +147,7 @@ void AmpModel::processAmp (float* const* channels, std::uint64_t n) noexcept
         for (std::uint64_t i = 0; i < n; ++i)
         {
             lp = lp + (x[i] - lp) * c;
-            x[i] = x[i] + (x[i] - lp) * k;
+            x[i] = x[i] + (x[i] - lp) * k[i];
         }
         filters.emphasisState[ch] = lp;
 

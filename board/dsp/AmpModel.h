@@ -4,6 +4,7 @@
 #include "board/dsp/AmpPresence.h"
 #include "board/dsp/CabinetConvolver.h"
 #include "board/dsp/ToneFilter.h"
+#include "dsp/LinearRamp.h"
 #include "dsp/SmoothedGain.h"
 #include "dsp/SpinIirFilter.h"
 
@@ -38,6 +39,10 @@ struct AmpFilters
     std::atomic<float> emphasisFactor { 0.0f }; // k, set by the preparation
     float emphasisCoefficient;                   // c = 1 - exp(-10000 / fs)
     float emphasisState[2] {};
+    // The audio thread's k: glides to a new model's k as the gains do, because the
+    // emphasis acts before the waveshapers, where a step in k is a step in the signal.
+    LinearRamp<float> emphasis { 0.0f };
+    std::uint64_t emphasisGlide;                 // 10 ms
     SpinIirFilterPair<float> driveLowPass; // A
     SpinIirFilterPair<float> postLowPass;  // B
     SpinIirFilterPair<float> inputHighPass;  // C

@@ -1,6 +1,9 @@
 #include "board/dsp/ToneFilter.h"
 
+#include "dsp/ScratchArena.h"
+
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 ToneFilter::ToneFilter (double rate) : sampleRate (rate)
@@ -67,27 +70,66 @@ void ToneFilter::process (float* const* channels, std::uint64_t n) noexcept
 
     for (auto& s : sections)
     {
-        float r[5];
-        for (int k = 0; k < 5; ++k)
-            r[k] = s.r[k].skip (n);
-        const float gain = r[0] * r[0];
+        const bool gliding = std::any_of (std::begin (s.r), std::end (s.r), [] (const LinearRamp<float>& r) { return r.isRunning(); });
+        if (gliding)
+            processGliding (s, channels, n);
+        else
+            processSteady (s, channels, n);
+    }
+}
 
-        for (int c = 0; c < 2; ++c)
+void ToneFilter::processSteady (RampedSection& s, float* const* channels, std::uint64_t n) noexcept
+{
+    float r[5];
+    for (int k = 0; k < 5; ++k)
+        r[k] = s.r[k].skip (n);
+    const float gain = r[0] * r[0];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* x = channels[c];
+        float z1 = s.z1[c], z2 = s.z2[c];
+        for (std::uint64_t i = 0; i < n; ++i)
         {
-            float* x = channels[c];
-            float z1 = s.z1[c], z2 = s.z2[c];
-            for (std::uint64_t i = 0; i < n; ++i)
-            {
-                // Transposed direct form II with the section gain applied first.
-                const float in = x[i] * gain;
-                const float y = in + z1;
-                z1 = y * r[3] + in * r[1] + z2;
-                z2 = y * r[4] + in * r[2];
-                x[i] = y;
-            }
-            s.z1[c] = z1;
-            s.z2[c] = z2;
+            // Transposed direct form II with the section gain applied first.
+            const float in = x[i] * gain;
+            const float y = in + z1;
+            z1 = y * r[3] + in * r[1] + z2;
+            z2 = y * r[4] + in * r[2];
+            x[i] = y;
         }
+        s.z1[c] = z1;
+        s.z2[c] = z2;
+    }
+}
+
+void ToneFilter::processGliding (RampedSection& s, float* const* channels, std::uint64_t n) noexcept
+{
+    // Sample by sample: coefficients that moved once per block would step by a whole
+    // block's share of the glide (all of it when the block is longer than the glide),
+    // and a section's states turn such a step into a click.
+    const auto count = static_cast<std::size_t> (n);
+    ScratchVector<float> r0 (count), r1 (count), r2 (count), r3 (count), r4 (count);
+    s.r[0].fill (r0, n);
+    s.r[1].fill (r1, n);
+    s.r[2].fill (r2, n);
+    s.r[3].fill (r3, n);
+    s.r[4].fill (r4, n);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* x = channels[c];
+        float z1 = s.z1[c], z2 = s.z2[c];
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const float in = x[i] * (r0[i] * r0[i]);
+            const float y = in + z1;
+            z1 = y * r3[i] + in * r1[i] + z2;
+            z2 = y * r4[i] + in * r2[i];
+            x[i] = y;
+        }
+        s.z1[c] = z1;
+        s.z2[c] = z2;
     }
 }
 

@@ -24,6 +24,9 @@ struct RampedSection
     without clicks: the board's tone tilt (one section, 50 ms glide) and the
     amp model's equaliser (three sections, 10 ms).
 
+    A glide moves the coefficients sample by sample; at rest they are taken once
+    per block.
+
     Threads: setSections runs on a setting thread and hands the new targets
     to the audio thread whole, through a real-time value; the audio thread
     takes them at the start of its next block, so coefficients of two designs
@@ -47,7 +50,8 @@ public:
     /** Most sections a design may have (the amp model's equaliser has three). */
     static constexpr std::size_t maxSections = 4;
 
-    /** Audio thread: filters both channels in place. */
+    /** Audio thread: filters both channels in place (from the calling thread's scratch
+        arena while a glide runs). */
     void process (float* const* channels, std::uint64_t n) noexcept;
 
     /** Ends every glide at its target and clears every state. */
@@ -69,6 +73,10 @@ private:
     void setSections (const BiquadCoefficients* list, std::size_t count, std::uint64_t rampSamples);
 
     void applyTargets (const Design& design) noexcept;
+    /** At rest: the coefficients of the block, constant within it. */
+    static void processSteady (RampedSection& section, float* const* channels, std::uint64_t n) noexcept;
+    /** During a glide: the coefficients move sample by sample. */
+    static void processGliding (RampedSection& section, float* const* channels, std::uint64_t n) noexcept;
 
     double sampleRate;
     std::vector<RampedSection> sections;

@@ -53,6 +53,24 @@ inline int longestQuietRun (const Recording& r, int from, int to, float quiet)
     return longest;
 }
 
+/** How far `r` lies from `reference` in [from, to): the energy of their difference over
+    the reference's, both channels. 0 for the same signal, 1 for silence against the
+    reference, about 2 for an unrelated signal of the same level. */
+inline double relativeResidual (const Recording& r, const Recording& reference, int from, int to)
+{
+    double difference = 0.0, energy = 0.0;
+    const int end = std::min ({ to, r.size(), reference.size() });
+    for (int i = std::max (from, 0); i < end; ++i)
+    {
+        const double dl = (double) r.left[(size_t) i] - reference.left[(size_t) i];
+        const double dr = (double) r.right[(size_t) i] - reference.right[(size_t) i];
+        difference += dl * dl + dr * dr;
+        energy += (double) reference.left[(size_t) i] * reference.left[(size_t) i]
+                  + (double) reference.right[(size_t) i] * reference.right[(size_t) i];
+    }
+    return energy > 0.0 ? difference / energy : (difference > 0.0 ? 1.0e9 : 0.0);
+}
+
 /** A switch heard in a recording: the largest step in the switch's window against the
     largest of the steady windows before and after it (and `passedStep`, the largest step of
     any steady state the switch passes on its way), and the longest run of silence in the

@@ -72,7 +72,10 @@ TEST (ToneFilter, MiddlePositionPassesTheSignalUnchanged)
 
 // The first design of an empty filter is exact from the first sample; a new
 // design with the same section count glides there over exactly L samples of
-// blocks, whatever the block sizes; the same design twice starts no glide.
+// blocks, whatever the block sizes, sample by sample also within a block (one
+// longer than the glide too: coefficients that moved once per block would
+// step there, and a section's states make such a step a click); the same design
+// twice starts no glide.
 TEST (ToneFilter, GlidesToANewDesignOverTheRampLength)
 {
     const double fs = 48000;
@@ -88,31 +91,33 @@ TEST (ToneFilter, GlidesToANewDesignOverTheRampLength)
 
         f.setSections ({ BiquadCoefficients { 4.0, 0, 0, 1, 0, 0 } }, L);
         f.setSections ({ BiquadCoefficients { 4.0, 0, 0, 1, 0, 0 } }, L); // no new glide
+        // A gain-only section: the output of a constant 1 is the gain r0^2, r0 gliding
+        // linearly from sqrt(2) to 2, one step per sample, the target on the L-th sample.
+        // Within a few samples' worth of the glide of that (the float ramp's rounding over
+        // L steps), and never moving by more than two samples' worth from one sample to
+        // the next: a glide that moved once per block misses by up to a block's share of it
+        // and jumps by as much at the block's start.
+        const double sampleStep = 2.0 * 2.0 * (2.0 - std::sqrt (2.0)) / (double) L; // largest d(r0^2) per sample
         std::uint64_t done = 0;
-        std::vector<float> firstSamples;
+        double worst = 0.0, largestMove = 0.0;
+        float last = 2.0f;
         while (done < L + block)
         {
             std::fill (l.begin(), l.end(), 1.0f);
             f.process (ch, block);
-            firstSamples.push_back (l[0]);
+            for (std::size_t i = 0; i < block; ++i)
+            {
+                const auto t = done + i + 1;
+                const double r0 = t >= L ? 2.0 : std::sqrt (2.0) + (2.0 - std::sqrt (2.0)) * (double) t / (double) L;
+                worst = std::max (worst, std::abs ((double) l[i] - r0 * r0));
+                largestMove = std::max (largestMove, std::abs ((double) l[i] - (double) last));
+                last = l[i];
+            }
             done += block;
         }
-        // Coefficients are constant within a block and step once per block.
-        EXPECT_GT (firstSamples.front(), 2.0f) << block;
-        if (L > block)
-        {
-            EXPECT_LT (firstSamples.front(), 4.0f) << block;
-        }
-        EXPECT_FLOAT_EQ (firstSamples.back(), 4.0f) << block;
-        // A block's coefficients are those one step after its start, so the
-        // glide shows its target from the first block with at most one step
-        // of the L left.
-        const auto endBlock = (L - 1 + block - 1) / block;
-        EXPECT_FLOAT_EQ (firstSamples[endBlock], 4.0f) << block;
-        if (endBlock > 0)
-        {
-            EXPECT_LT (firstSamples[endBlock - 1], 4.0f) << block;
-        }
+        EXPECT_LT (worst, 3.0 * sampleStep) << "blocks of " << block;
+        EXPECT_LT (largestMove, 2.0 * sampleStep) << "blocks of " << block;
+        EXPECT_FLOAT_EQ (l[block - 1], 4.0f) << block;
     }
 }
 

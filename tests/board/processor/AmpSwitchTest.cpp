@@ -1,13 +1,14 @@
-// Amp Select to and from "Off" while a tone plays through the board: the output crossfades
-// without a step larger than the tone's own and without falling silent, also when the
-// changes come faster than a fade lasts, from the message thread or as automation on the
-// audio thread, and the audio thread allocates nothing meanwhile.
+// Amp Select to and from "Off", and from amp to amp, while a tone plays through the board:
+// the output crossfades without a step larger than the tone's own and without falling
+// silent, also when the changes come faster than a fade lasts, from the message thread or
+// as automation on the audio thread, and the audio thread allocates nothing meanwhile.
 #include "tests/support/AllocationCounter.h"
 #include "tests/board/StepMeasure.h"
 #include "tests/board/processor/BoardTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -78,11 +79,19 @@ protected:
     };
     static Steady steadyOf (double rate, int block, int model)
     {
+        const auto steady = settledRendering (rate, block, model, (int) (0.1 * rate));
+        return { largestStep (steady, 0, steady.size()), peakOf (steady, 0, steady.size()) };
+    }
+
+    /** `samples` of the tone through a board long settled at `model`, from the tone's
+        sample where a settled board's recordings begin. */
+    static Recording settledRendering (double rate, int block, int model, int samples)
+    {
         Tone tone { rate };
         auto board = settledBoard (rate, block, model, tone);
         Recording steady;
-        play (*board, tone, (int) (0.1 * rate), block, &steady);
-        return { largestStep (steady, 0, steady.size()), peakOf (steady, 0, steady.size()) };
+        play (*board, tone, samples, block, &steady);
+        return steady;
     }
 };
 
@@ -98,8 +107,8 @@ class BoardAmpSwitchTest : public AmpSwitchFixture, public ::testing::WithParamI
 protected:
     /** Steady, then Amp Select changed to each of `models` at its time (seconds after the
         first change, at the next block boundary), then steady again. The steps are measured
-        against those of every selection on the way, and what is heard at the end against a
-        board long settled at the last one. */
+        against those of every selection on the way, and what is heard at the end against
+        boards long settled at the last one and at the others on the way. */
     void expectSwitchWithoutClick (int from, std::vector<std::pair<double, int>> models)
     {
         const auto c = GetParam();
@@ -126,22 +135,42 @@ protected:
         EXPECT_LE (m.quietRun, std::max (m.steadyQuietRun, 1)) << "the output fell silent";
         const int last = models.back().second;
         EXPECT_EQ (board->getLatencySamples(), last == 0 ? 0 : 16);
-        const float settledPeak = steadyOf (c.rate, c.block, last).peak;
-        // Within a fifth: "Off" is six times as loud as the amps here, Amp #4 a quarter
-        // louder than Amp #1, and the reverb still rings with what came before.
+        // What is heard at the end is the last selection: about as loud as a board long
+        // settled there (within a fifth: the reverb still rings with what came before),
+        // and nearer to it by the residual energy than to a board settled at any other
+        // selection on the way, by a factor of 2 (measured: 17 or more between "Off" and an
+        // amp, 3 or more between two amps). Every selection comes out at about the input's
+        // level, so the level alone does not tell them apart.
+        const auto settledLast = settledRendering (c.rate, c.block, last, out.size());
+        const float settledPeak = peakOf (settledLast, switchTo, out.size());
         EXPECT_NEAR (peakOf (out, switchTo, out.size()), settledPeak, 0.2f * settledPeak) << "the last selection is heard";
+        const double residualLast = relativeResidual (out, settledLast, switchTo, out.size());
+        std::vector<int> others { from };
+        for (const auto& change : models)
+            if (std::find (others.begin(), others.end(), change.second) == others.end())
+                others.push_back (change.second);
+        for (const int other : others)
+        {
+            if (other != last)
+            {
+                const auto settledOther = settledRendering (c.rate, c.block, other, out.size());
+                EXPECT_LT (residualLast, 0.5 * relativeResidual (out, settledOther, switchTo, out.size()))
+                    << "the last selection, " << last << ", is heard, not " << other;
+            }
+        }
         RecordProperty ("stepRatio_" + std::to_string (from) + "_" + std::to_string (last), std::to_string (m.stepRatio));
     }
+};
+
+struct Change
+{
+    int from, to;
 };
 } // namespace
 
 // To and from "Off", with the gentlest and the loudest amp.
 TEST_P (BoardAmpSwitchTest, ToAndFromOffCrossfadesWithoutAStepOrSilence)
 {
-    struct Change
-    {
-        int from, to;
-    };
     for (const auto change : { Change { 1, 0 }, Change { 0, 1 }, Change { 4, 0 }, Change { 0, 4 } })
     {
         SCOPED_TRACE (testing::Message() << "Amp Select " << change.from << " -> " << change.to);
@@ -154,6 +183,22 @@ TEST_P (BoardAmpSwitchTest, ToAndFromOffCrossfadesWithoutAStepOrSilence)
 TEST_P (BoardAmpSwitchTest, QuickChangesThroughOffNeverClick)
 {
     expectSwitchWithoutClick (1, { { 0.0, 0 }, { 0.003, 4 }, { 0.007, 0 }, { 0.009, 1 } });
+}
+
+// From one amp to another while it is heard: the cabinets crossfade and the drive, the
+// emphasis and the equaliser glide to the new model's sample by sample, whatever the block
+// size. The drive moves through tones between the two, whose steps come to at most 1.24
+// times the two amps' own (measured over every pair of amps at these rates and blocks);
+// a setting that steps instead shows 1.3 to 2 times: the emphasis at the change, the
+// equaliser where a block's coefficients jump (all of the glide at once in a block longer
+// than it). The pairs with the largest changes of emphasis and drive.
+TEST_P (BoardAmpSwitchTest, FromAmpToAmpWithoutAStep)
+{
+    for (const auto change : { Change { 1, 4 }, Change { 4, 1 }, Change { 2, 3 }, Change { 3, 2 } })
+    {
+        SCOPED_TRACE (testing::Message() << "Amp Select " << change.from << " -> " << change.to);
+        expectSwitchWithoutClick (change.from, { { 0.0, change.to } });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, BoardAmpSwitchTest,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace QN::Test
 {
@@ -174,36 +175,70 @@ TEST_P (HostedBoardTest, LatencyFollowsAmpAndOversamplingAndTheTailFollowsTheRev
 
 // Amp Select to and from "Off" through the host's parameter while a tone plays: the output
 // crossfades as between two amps, never stepping beyond the tone's own steps or falling
-// silent, and the host reads the latency of the new selection.
+// silent, and the host reads the latency of the new selection. What is heard before and
+// after each change is told from the two selections by comparison with boards that stay
+// at each of them and play the same input in step: every selection comes out at about the
+// input's level, so the amp shows by what it does to the tone (its drive, cabinet and
+// latency), not by how loud it is.
 TEST_P (HostedBoardTest, AmpSelectToAndFromOffNeverClicks)
 {
     auto board = load();
     ASSERT_NE (board, nullptr);
     auto* amps = parameter (*board, "Amp Select");
     ASSERT_NE (amps, nullptr);
+    const int selections[] = { 0, 1, 4 };
+    std::unique_ptr<juce::AudioPluginInstance> settled[5];
+    for (const int model : selections)
+    {
+        settled[model] = load();
+        ASSERT_NE (settled[model], nullptr);
+    }
 
     constexpr int block = 512;
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     std::int64_t at = 0;
-    Recording out;
+    Recording out, heard[5];
     auto play = [&] (int blocks, bool record) {
         for (int b = 0; b < blocks; ++b)
         {
-            for (int i = 0; i < block; ++i, ++at)
-            {
-                const float x = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) at / 48000.0f);
-                buffer.setSample (0, i, x);
-                buffer.setSample (1, i, x);
-            }
-            board->processBlock (buffer, midi);
-            if (record)
-                out.append (buffer.getReadPointer (0), buffer.getReadPointer (1), block);
+            auto processWithTheTone = [&] (juce::AudioPluginInstance& p, Recording& into) {
+                for (int i = 0; i < block; ++i)
+                {
+                    const float x = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) (at + i) / 48000.0f);
+                    buffer.setSample (0, i, x);
+                    buffer.setSample (1, i, x);
+                }
+                p.processBlock (buffer, midi);
+                if (record)
+                    into.append (buffer.getReadPointer (0), buffer.getReadPointer (1), block);
+            };
+            processWithTheTone (*board, out);
+            for (const int model : selections)
+                processWithTheTone (*settled[model], heard[model]);
+            at += block;
         }
     };
+    auto playUntil = [&] (const std::function<bool()>& done) {
+        for (int blocks = 0; blocks < 4000 && ! done(); ++blocks)
+        {
+            play (1, false);
+            pumpMessages (1);
+        }
+        return done();
+    };
 
-    // A new instance: Amp #1, whose latency the host hears of on its message thread.
-    EXPECT_TRUE (pumpUntil ([&] { return board->getLatencySamples() == 16; })) << board->getLatencySamples();
+    // New instances: Amp #1, whose latency the host hears of on its message thread. The
+    // boards that stay at "Off" and at Amp #4 go there (Amp #4 by way of "Off", so that its
+    // preparation shows in the latency).
+    for (auto* p : { board.get(), settled[0].get(), settled[1].get(), settled[4].get() })
+        EXPECT_TRUE (pumpUntil ([&] { return p->getLatencySamples() == 16; })) << p->getLatencySamples();
+    parameter (*settled[0], "Amp Select")->setValueNotifyingHost (0.0f);
+    parameter (*settled[4], "Amp Select")->setValueNotifyingHost (0.0f);
+    EXPECT_TRUE (playUntil ([&] { return settled[0]->getLatencySamples() == 0 && settled[4]->getLatencySamples() == 0; }));
+    parameter (*settled[4], "Amp Select")->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (playUntil ([&] { return settled[4]->getLatencySamples() == 16; }));
+
     struct Change
     {
         int from, to;
@@ -213,6 +248,8 @@ TEST_P (HostedBoardTest, AmpSelectToAndFromOffNeverClicks)
         SCOPED_TRACE (testing::Message() << "Amp Select " << change.from << " -> " << change.to);
         play (20, false); // settles
         out = {};
+        for (auto& h : heard)
+            h = {};
         play (10, true);
         const int switchFrom = out.size();
         amps->setValueNotifyingHost ((float) change.to / 4.0f);
@@ -231,9 +268,13 @@ TEST_P (HostedBoardTest, AmpSelectToAndFromOffNeverClicks)
         const auto m = measureSwitch (out, 0, switchFrom, switchTo, out.size());
         EXPECT_LE (m.stepRatio, 1.25f);
         EXPECT_LE (m.quietRun, std::max (m.steadyQuietRun, 1)) << "the output fell silent";
-        // "Off" passes the tone at about its level of 0.3; every amp is far quieter.
-        EXPECT_EQ (peakOf (out, switchTo, out.size()) > 0.2f, change.to == 0) << "the new selection is heard";
-        EXPECT_EQ (peakOf (out, 0, switchFrom) > 0.2f, change.from == 0) << "the old selection was heard";
+        // Each window nearer, by its residual energy, to the board that stayed at the
+        // selection it should hold than to the one at the other selection, by a factor of
+        // 2 (measured: 10 or more).
+        const double before[] = { relativeResidual (out, heard[change.from], 0, switchFrom), relativeResidual (out, heard[change.to], 0, switchFrom) };
+        const double after[] = { relativeResidual (out, heard[change.from], switchTo, out.size()), relativeResidual (out, heard[change.to], switchTo, out.size()) };
+        EXPECT_LT (before[0], 0.5 * before[1]) << "the old selection was heard";
+        EXPECT_LT (after[1], 0.5 * after[0]) << "the new selection is heard";
         RecordProperty ("stepRatio_" + std::to_string (change.from) + "_" + std::to_string (change.to), std::to_string (m.stepRatio));
     }
 }

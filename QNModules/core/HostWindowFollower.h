@@ -21,10 +21,10 @@ public:
         editor: a host may give a new editor the window it last made for the old one). */
     explicit HostWindowFollower (juce::Point<int> knownMargin = {}) : margin (knownMargin) {}
 
-    /** Looks the follower holds still after the editor took a size, for the host's answer. */
-    static constexpr int answerLooks = 10;
-    /** Looks after which a change of the host's window is no longer taken as a late answer. */
-    static constexpr int lateAnswerLooks = 50;
+    /** Looks the follower holds still after the editor took a size while the host's window
+        stays as it was: the host's answer may come late, and asking more before it came
+        would chase it. Any change of the host's window ends the wait. */
+    static constexpr int answerLooks = 50;
     /** The most a host is believed to add to a size: a window that grew by more than that
         after the editor took a size was enlarged by the host on its own (by the user). */
     static constexpr int maximumMargin = 32;
@@ -38,7 +38,11 @@ public:
     juce::Point<int> getHostMargin() const noexcept { return margin; }
 
 private:
+    /** The editor takes `wanted` (when it is not its size already) and awaits the answer. */
+    juce::Point<int> take (juce::Point<int> wanted, juce::Point<int> editor, juce::Point<int> host);
+
     juce::Point<int> margin;               ///< what the host adds to every size, per dimension
+    juce::Point<int> firstHost;            ///< the host's window at the first look (its answer to the editor's rectangle)
     juce::Point<int> asked;                ///< the size last taken on the host window's account
     juce::Point<int> hostWhenAsked;        ///< the host window's size when it was taken
     int looksWaiting = -1;                 ///< looks since then while no answer came; -1: none awaited

@@ -167,6 +167,10 @@ void dispatchQueuedEvents()
     bool waiting = false;
     {
         const juce::XWindowSystemUtilities::ScopedXLock lock;
+        // Requests the framework made since (its VST2 wrapper resizes the editor's window with
+        // a bare XResizeWindow) go out now and the events they bring are read with them, so
+        // that the framework follows a size the editor just took before it draws again.
+        X11Symbols::getInstance()->xSync (display, False);
         waiting = X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
     }
     // The framework's own reader of the connection, as if the socket had data: it takes the

@@ -17,12 +17,13 @@ bool isInsideForeignWindow (juce::ComponentPeer& peer);
     that same moment: both exist while the peer's window does. */
 juce::Point<int> getHostWindowSize (juce::ComponentPeer& peer);
 
-/** Hands events that replies on the framework's X connection read off it to the
-    framework's event loop now. That loop reads the connection only when the socket has
-    data; events that a round trip outside it (ours, or the framework's own from a timer)
-    moved into Xlib's queue would wait there for the next event to arrive. Call it on the
-    message thread, from a timer or a posted message, never from inside a component
-    callback: the events are handled before it returns. */
+/** Sends the requests waiting on the framework's X connection, waits until the server has
+    handled them and hands every event read meanwhile to the framework's event loop now.
+    That loop reads the connection only when the socket has data; events that a round trip
+    outside it (ours, or the framework's own from a timer) moved into Xlib's queue would
+    wait there for the next event to arrive. Call it on the message thread, from a timer or
+    a posted message, never from inside a component callback: the events are handled before
+    it returns. */
 void dispatchQueuedEvents();
 
 /** True when the X keyboard focus is on the peer's window, or has fallen back to the root

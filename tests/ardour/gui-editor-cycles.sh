@@ -24,7 +24,8 @@
 #     --preload LIB    preload LIB into Ardour (a diagnostic shim of one's own)
 #
 # A run fails when Ardour ends during it, when an editor does not open inside its
-# window or differs in place or size from its first opening, or when a typed value
+# window, filling it (but for the 6 pixels that Ardour keeps below any size asked for),
+# or differs in place or size from its first opening, or when a typed value
 # does not arrive. Prints one line per run and a SUMMARY line; exits 0 when every run
 # passed, 77 when Ardour, Xvfb, openbox or xdotool is missing.
 #
@@ -199,15 +200,49 @@ closeEditor() {
     return 1
 }
 
+# Waits until the plug-in's window keeps its size (a VST2 editor takes the room of Ardour's
+# window once it has looked at it) and leaves what it saw last in shownGeometry.
+settle() {
+    local w last="" now try
+    for try in $(seq 30); do
+        w=$(editorWindow) && [ -n "$w" ] || return 1
+        now=$(pluginWindow "$w") || return 1
+        [ -n "$now" ] && [ "$now" = "$last" ] && { shownGeometry=$now; return 0; }
+        last=$now
+        sleep 0.3
+    done
+    shownGeometry=$last
+}
+
+# Ardour makes its window for the plug-in 6 pixels taller than any size the plug-in asks
+# for, so an editor can never cover those.
+ardourMargin=6
+
 # Checks the plug-in's window inside the editor ("<id> <WxH+X+Y> <+X+Y> <parent's WxH>"):
-# at the top left of its parent and no larger than it. Prints "WxH".
+# at the top left of its parent and filling it, but for Ardour's margin below. Prints "WxH".
 checkPlacement() {
     local id geometry screen host w h x y hostW hostH
     read -r id geometry screen host <<< "$1"
     read -r w h x y <<< "$(echo "$geometry" | sed 's/[x+]/ /g')"
     hostW=${host%x*} hostH=${host#*x}
-    [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$w" -le "$hostW" ] && [ "$h" -le "$hostH" ] || return 1
+    [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$w" -eq "$hostW" ] && [ "$h" -le "$hostH" ] \
+        && [ $((hostH - h)) -le $ardourMargin ] || return 1
     echo "${w}x${h}"
+}
+
+# The editor's own size (its frame) inside the plug-in's window ("<id> <WxH+X+Y> <+X+Y>
+# <parent's WxH>"), printed as "WxH": the window less the room beside the face, which shows
+# the surface colour round the single pedals' faces (#1B1C1F) at the right of a row through
+# the face. (Below, the editor takes no room in Ardour: what Ardour keeps there is its
+# margin.)
+frameSize() {
+    local id geometry screen host w h x y sx sy room
+    read -r id geometry screen host <<< "$1"
+    read -r w h x y <<< "$(echo "$geometry" | sed 's/[x+]/ /g')"
+    read -r sx sy <<< "$(echo "$screen" | sed 's/+/ /g')"
+    room=$(import -window root -crop "${w}x1+${sx}+$((sy + h / 2))" +repage -depth 8 txt:- 2> /dev/null \
+        | awk 'NR > 1 { tail = ($0 ~ /#1B1C1F/) ? tail + 1 : 0 } END { print tail + 0 }')
+    echo "$((w - room))x${h}"
 }
 
 total=0 passed=0 died=0
@@ -216,7 +251,7 @@ declare -A unscaled=()
 # run <plug-in> <gui> <scale> <cycles> <label>; sets runResult and runLine.
 run() {
     local plugin=$1 gui=$2 runScale=$3 runCycles=$4 label=$5
-    local r="$work/$label" behaviour file geometry first="" size i result="" status
+    local r="$work/$label" behaviour file geometry first="" frame="" size i result="" status
     behaviour=PluginGUIHide
     [ "$gui" = destroy ] && behaviour=PluginGUIDestroyAny
     file=$(basename "$plugin")
@@ -328,13 +363,15 @@ EOF
             alive && status="did not open at cycle $i" || status="Ardour ended at opening $i"
             break
         fi
+        settle
         geometry=$shownGeometry
         if ! size=$(checkPlacement "$geometry"); then
             status="misplaced at cycle $i: $geometry"; break
         fi
         if [ -z "$first" ]; then
             first=$size
-            echo "editor window at first opening: $geometry" >> "$driverLog"
+            frame=$(frameSize "$geometry")
+            echo "editor window at first opening: $geometry, the editor's frame $frame" >> "$driverLog"
             shot "$label-first"
         elif [ "$size" != "$first" ]; then
             status="size changed at cycle $i: $size, first $first"; break
@@ -379,9 +416,9 @@ EOF
     # A kept run keeps its logs, session and pictures, not its copy of the plug-in.
     rm -rf "$r/vst"
 
-    runLine="$pluginName gui=$gui scale=$runScale: $status; cycles done $((i > runCycles ? runCycles : i)); editor ${first:-none}; BadWindow reports $errors${typed:+; typed $typed}"
+    runLine="$pluginName gui=$gui scale=$runScale: $status; cycles done $((i > runCycles ? runCycles : i)); window ${first:-none}, editor ${frame:-none}; BadWindow reports $errors${typed:+; typed $typed}"
     if [ "$status" = ok ]; then runResult=ok; else runResult=failed; fi
-    [ -z "$first" ] || unscaled["$pluginName.$runScale"]=$first
+    [ -z "$first" ] || unscaled["$pluginName.$runScale"]=$frame
 }
 
 # The normalised value of a parameter of the plug-in in the saved session.

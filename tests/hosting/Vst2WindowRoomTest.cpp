@@ -411,10 +411,16 @@ TEST_P (Vst2WindowRoom, HostThatAddsToEverySizeIsNotChasedYetItsOwnLargerWindowI
     host.margin = 6;
     const auto asked = openEditor (100);
     idle (1500);
-    // At most one size of the editor's own: the host's window stops growing.
-    EXPECT_LE (host.requests.size(), 3u);
-    EXPECT_LE (host.size().y, asked.y + 2 * host.margin);
-    EXPECT_EQ (host.size().x, asked.x);
+    // Two sizes of the editor's own at most (the host's first window, then that less the
+    // margin it turned out to hold), each of which the wrapper tells the host once or twice;
+    // then the host's window stays as it is: the editor has its own size, the host its 6
+    // pixels more.
+    EXPECT_LE (host.requests.size(), 4u);
+    const auto settled = host.requests.size();
+    idle (1500);
+    EXPECT_EQ (host.requests.size(), settled);
+    EXPECT_EQ (host.pluginWindowSize(), asked);
+    EXPECT_EQ (host.size(), juce::Point<int> (asked.x, asked.y + host.margin));
 
     // The host enlarges its window on its own (a user dragging its corner): the editor takes
     // all of it but what the host adds to every size.

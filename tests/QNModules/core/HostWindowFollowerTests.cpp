@@ -81,10 +81,10 @@ TEST (HostWindowFollower, TakesTheHostsRoomButNotWhatItAddsToEverySize)
         { "exact, at once", {}, {}, { 1 << 14, 1 << 14 }, 0, frame, frame, 0 },
         { "toolbar minimum, at once", { 392, 440 }, {}, { 1 << 14, 1 << 14 }, 0, { 392, 440 }, { 392, 440 }, 1 },
         { "toolbar minimum, 3 looks late", { 392, 440 }, {}, { 1 << 14, 1 << 14 }, 3, { 392, 440 }, { 392, 440 }, 1 },
-        { "toolbar and 6 more on every size", { 392, 0 }, { 0, 6 }, { 1 << 14, 1 << 14 }, 0, { 392, 430 }, { 392, 436 }, 2 },
-        { "toolbar and 6 more, 2 looks late", { 392, 0 }, { 0, 6 }, { 1 << 14, 1 << 14 }, 2, { 392, 430 }, { 392, 436 }, 2 },
-        { "6 more, 15 looks late", {}, { 0, 6 }, { 1 << 14, 1 << 14 }, 15, { 321, 430 }, { 321, 436 }, 1 },
-        { "toolbar and 20 more", { 392, 0 }, { 0, 20 }, { 1 << 14, 1 << 14 }, 1, { 392, 444 }, { 392, 464 }, 2 },
+        { "toolbar and 6 more on every size", { 392, 0 }, { 0, 6 }, { 1 << 14, 1 << 14 }, 0, { 392, 424 }, { 392, 430 }, 2 },
+        { "toolbar and 6 more, 2 looks late", { 392, 0 }, { 0, 6 }, { 1 << 14, 1 << 14 }, 2, { 392, 424 }, { 392, 430 }, 2 },
+        { "6 more, 15 looks late", {}, { 0, 6 }, { 1 << 14, 1 << 14 }, 15, frame, { 321, 430 }, 2 },
+        { "toolbar and 20 more", { 392, 0 }, { 0, 20 }, { 1 << 14, 1 << 14 }, 1, { 392, 424 }, { 392, 444 }, 2 },
         { "smaller than the frame", {}, {}, { 281, 394 }, 0, frame, { 281, 394 }, 0 },
     };
     for (const auto& c : cases)
@@ -108,7 +108,7 @@ TEST (HostWindowFollower, FollowsAWindowTheHostEnlargesOrShrinksOnItsOwnAndANewF
     SimulatedHost host { {}, { 392, 0 }, { 0, 6 }, { 1 << 14, 1 << 14 }, 2 };
     host.window = host.answer (frame);
     follow (follower, host, frame, editor, 100);
-    ASSERT_EQ (editor, P (392, 430));
+    ASSERT_EQ (editor, P (392, 424));
     EXPECT_EQ (follower.getHostMargin(), P (0, 6));
 
     // The user drags the window larger: all of it but the host's 6 pixels, and no chase.
@@ -138,8 +138,8 @@ TEST (HostWindowFollower, FollowsAWindowTheHostEnlargesOrShrinksOnItsOwnAndANewF
 TEST (HostWindowFollower, ANewEditorInTheWindowTheHostKeptFromTheLastOneTakesWhatTheLastOneHad)
 {
     // Ardour, destroying plug-in windows on close, gives the next editor the window it last
-    // made (6 pixels taller than the last editor): with the margin learned before, the new
-    // editor takes what the last one had, again and again.
+    // made, which holds its 6 pixels: every new editor, told the margin that the last one
+    // learned, takes what the last one had without asking for anything.
     const P frame (321, 424);
     SimulatedHost host { {}, { 392, 0 }, { 0, 6 }, { 1 << 14, 1 << 14 }, 2 };
     host.window = host.answer (frame);
@@ -149,19 +149,25 @@ TEST (HostWindowFollower, ANewEditorInTheWindowTheHostKeptFromTheLastOneTakesWha
         SCOPED_TRACE (opening);
         QN::HostWindowFollower follower (margin);
         P editor = frame;
+        const int before = host.requests;
         follow (follower, host, frame, editor, 100, opening * 100);
         margin = follower.getHostMargin();
         if (opening == 0)
             first = editor;
+        else
+            EXPECT_LE (host.requests - before, 1);
         EXPECT_EQ (editor, first);
         EXPECT_EQ (host.window, P (first.x, first.y + 6));
     }
-    EXPECT_EQ (first, P (392, 430));
+    EXPECT_EQ (first, P (392, 424));
 
-    // Without the margin a new editor would take the host's 6 pixels each time.
-    QN::HostWindowFollower forgetful;
+    // The host enlarged by the user, then a new editor: the room is the user's, the 6
+    // pixels the host's.
+    host.window = { 500, 606 };
+    QN::HostWindowFollower next (margin);
     P editor = frame;
-    follow (forgetful, host, frame, editor, 100, 1000);
-    EXPECT_EQ (editor, P (392, 436));
+    follow (next, host, frame, editor, 100, 1000);
+    EXPECT_EQ (editor, P (500, 600));
+    EXPECT_EQ (host.window, P (500, 606));
 }
 } // namespace

@@ -314,7 +314,9 @@ TEST_P (Vst2WindowRoom, HostWindowOfAnotherSizeShowsTheEditorAndItsRoomOnly)
             }
             EXPECT_TRUE (difference.none()) << difference;
             if (room.x < 0)
+            {
                 EXPECT_EQ (host.pluginWindowSize(), asked) << "a smaller host window leaves the editor its frame";
+            }
             closeEditor();
         }
     }

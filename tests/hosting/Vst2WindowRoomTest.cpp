@@ -10,6 +10,7 @@
 // host enlarges on its own later (a user dragging its edge) is followed.
 #include "tests/hosting/HostedModules.h"
 #include "tests/support/EditorRoom.h"
+#include "tests/support/EditorSnapshot.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -380,14 +381,8 @@ TEST_P (Vst2WindowRoom, ScaleChosenWhileOpenInALargerHostWindow)
         }
         EXPECT_EQ (shown.getBounds(), juce::Rectangle<int> (window.x, window.y));
         EXPECT_TRUE (difference.none()) << difference;
-        if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
-            for (auto [name, image] : { std::pair ("designed", picture), std::pair ("shown", shown) })
-            {
-                auto file = juce::File (dir).getChildFile (juce::String (GetParam().target) + "_" + name + ".png");
-                file.deleteFile();
-                juce::FileOutputStream out (file);
-                juce::PNGImageFormat().writeImageToStream (image, out);
-            }
+        for (auto [name, image] : { std::pair ("designed", picture), std::pair ("shown", shown) })
+            QN::Test::keepSnapshot (image, juce::String (GetParam().target) + "_" + name + ".png");
     };
 
     choose (4);   // 200 %

@@ -4,6 +4,7 @@
 #include "board/editor/QzrvAudioProcessorEditor.h"
 #include "pedals/common/editor/PedalEditor.h"
 #include "tests/support/EditorRoom.h"
+#include "tests/support/EditorSnapshot.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -359,14 +360,7 @@ TEST_F (BoardEditorTest, RoomAHostAddsShowsTheRoomAndMovesNoControl)
             const int w = asked.getWidth() + room.x, h = asked.getHeight() + room.y;
             editor->setSize (w, h);
             const auto shown = editor->createComponentSnapshot ({ w, h });
-            if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
-            {
-                auto file = juce::File (dir).getChildFile ("room_board_" + juce::String (scale) + "_" + juce::String (w) + "x"
-                                                           + juce::String (h) + ".png");
-                file.deleteFile();
-                juce::FileOutputStream out (file);
-                juce::PNGImageFormat().writeImageToStream (shown, out);
-            }
+            QN::Test::keepSnapshot (shown, "room_board_" + juce::String (scale) + "_" + juce::String (w) + "x" + juce::String (h) + ".png");
             const auto difference = QN::Test::compareWithFrame (designed, shown, expected);
             EXPECT_TRUE (difference.none()) << difference;
             EXPECT_EQ (editor->getTopBar().getBounds(), topBar);
@@ -409,12 +403,6 @@ TEST_F (BoardEditorTest, RendersWithoutADisplay)
     auto image = editor->createComponentSnapshot (editor->getLocalBounds());
     ASSERT_TRUE (image.isValid());
     EXPECT_GT (image.getPixelAt (200, 100).getBrightness(), 0.05f);
-    if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
-    {
-        auto file = juce::File (dir).getChildFile ("board_editor.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    QN::Test::keepSnapshot (image, "board_editor.png");
 }
 } // namespace

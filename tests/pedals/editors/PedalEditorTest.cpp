@@ -12,6 +12,7 @@
 #include "pedals/QZ07/Qz07AudioProcessorEditor.h"
 #include "pedals/QZ08/Qz08AudioProcessorEditor.h"
 #include "tests/support/EditorRoom.h"
+#include "tests/support/EditorSnapshot.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -270,13 +271,9 @@ TEST_P (PedalEditorTest, PowerOffDarkensTheFaceAfterTheFadeAndOnClearsIt)
     EXPECT_EQ (overlay.getAlpha(), 1.0f);
     QN::Test::pumpMessages (20); // the notice still queued finds the overlay fully shown: no new fade
     EXPECT_EQ (overlay.getAlpha(), 1.0f);
-    if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
-    {
-        auto file = juce::File (dir).getChildFile (juce::String (singleBuild ? "single_" : "board_") + GetParam().name + "_off.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (editor->createComponentSnapshot (editor->getLocalBounds()), out);
-    }
+    if (std::getenv ("QN_EDITOR_SNAPSHOT_DIR") != nullptr)
+        QN::Test::keepSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()),
+                                juce::String (singleBuild ? "single_" : "board_") + GetParam().name + "_off.png");
 
     // Every Power control shows off, the rate lamp goes dark.
     for (auto* w : editor->getParameterWidgets())
@@ -449,14 +446,8 @@ TEST_P (PedalEditorTest, RoomAHostAddsShowsTheRoomAndMovesNoControl)
             const int w = asked.getWidth() + room.x, h = asked.getHeight() + room.y;
             editor->setSize (w, h);
             const auto shown = editor->createComponentSnapshot ({ w, h });
-            if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
-            {
-                auto file = juce::File (dir).getChildFile (juce::String ("room_") + GetParam().name + "_" + juce::String (scale) + "_"
-                                                           + juce::String (w) + "x" + juce::String (h) + ".png");
-                file.deleteFile();
-                juce::FileOutputStream out (file);
-                juce::PNGImageFormat().writeImageToStream (shown, out);
-            }
+            QN::Test::keepSnapshot (shown, juce::String ("room_") + GetParam().name + "_" + juce::String (scale) + "_" + juce::String (w)
+                                               + "x" + juce::String (h) + ".png");
             const auto difference = QN::Test::compareWithFrame (designed, shown, expected);
             EXPECT_TRUE (difference.none()) << difference;
             EXPECT_EQ (editor->getTopBar().getBounds(), topBar);
@@ -480,14 +471,7 @@ TEST_P (PedalEditorTest, RendersWithoutADisplay)
         // The face is painted, not left black.
         const auto centre = image.getPixelAt (image.getWidth() / 2, image.getHeight() / 3);
         EXPECT_GT (centre.getBrightness(), 0.05f);
-        if (const char* dir = std::getenv ("QN_EDITOR_SNAPSHOT_DIR"))
-        {
-            auto file = juce::File (dir).getChildFile (juce::String (singleBuild ? "single_" : "board_") + GetParam().name
-                                                       + "_" + juce::String (scale) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
+        QN::Test::keepSnapshot (image, juce::String (singleBuild ? "single_" : "board_") + GetParam().name + "_" + juce::String (scale) + ".png");
     }
 }
 

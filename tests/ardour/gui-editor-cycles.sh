@@ -54,6 +54,7 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "usage: $0 [options] <plug-in .so>..." >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/gui-home.sh"
 scanners=/usr/lib/ardour7
 
 for tool in ardour ardour7-lua Xvfb openbox xdotool xwininfo; do
@@ -273,29 +274,7 @@ run() {
         runResult=error runLine="the session was not created (see $r/create.txt)"; return
     fi
 
-    # A first start shows a wizard and hides the Dummy backend: Ardour's own files, as it
-    # writes them after a start with the Dummy backend, skip both.
-    cat > "$r/home/.config/ardour7/config" << EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="try-autostart-engine" value="1"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device=""
-               sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0"
-               lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
-          <MIDIDevices/>
-        </State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-EOF
-    : > "$r/home/.config/ardour7/.a7"
+    writeArdourConfig "$r/home/.config/ardour7"
     cat > "$r/home/.config/ardour7/ui_config" << EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour>

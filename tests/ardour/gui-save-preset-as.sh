@@ -29,6 +29,7 @@ while [ $# -gt 0 ]; do
 done
 build=$(cd "${1:-build}" && pwd) || exit 2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/gui-home.sh"
 python=/usr/bin/python3
 
 if [ -z "${QN_ARDOUR_GUI_DISPLAY:-}" ]; then
@@ -82,25 +83,7 @@ rm -rf "$session"
 timeout 120 ardour7-lua "$here/create-gui-session.lua" "$session" Gorvane "$pedal" > "$work/create.log" 2>&1
 grep -q '^@@ saved' "$work/create.log" || { echo "the session was not made:"; tail -20 "$work/create.log"; exit 1; }
 
-# The Dummy backend, chosen already; no first-start wizard.
-cat > "$HOME/.config/ardour7/config" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
-          <MIDIDevices/>
-        </State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-EOF
-touch "$HOME/.config/ardour7/.a7"
+writeArdourConfig "$HOME/.config/ardour7"
 
 # JUCE asks `which` for zenity and kdialog; this one finds neither, whatever is installed,
 # so the chooser is JUCE's own.

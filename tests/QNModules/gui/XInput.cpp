@@ -11,6 +11,17 @@ namespace QN::GuiTest
 namespace
 {
 Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+
+/** A message of no meaning to `window`: something for its program to read. */
+void sendNudge (Display* d, Window window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (d, "QN_TEST_NUDGE", False);
+    event.xclient.format = 32;
+    XSendEvent (d, window, False, NoEventMask, &event);
+}
 } // namespace
 
 XInput::XInput() : display (XOpenDisplay (nullptr)) {}
@@ -77,12 +88,7 @@ void XInput::nudge()
     unsigned int mask = 0;
     if (! XQueryPointer (d, DefaultRootWindow (d), &root, &child, &x, &y, &wx, &wy, &mask) || child == None)
         return;
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = child;
-    event.xclient.message_type = XInternAtom (d, "QN_TEST_NUDGE", False);
-    event.xclient.format = 32;
-    XSendEvent (d, child, False, NoEventMask, &event);
+    sendNudge (d, child);
     XFlush (d);
 }
 
@@ -134,14 +140,7 @@ void XInput::tapKey (const char* keyName)
     int revertTo = 0;
     XGetInputFocus (d, &focus, &revertTo);
     if (focus != None && focus != PointerRoot)
-    {
-        XEvent nudge {};
-        nudge.xclient.type = ClientMessage;
-        nudge.xclient.window = focus;
-        nudge.xclient.message_type = XInternAtom (d, "QN_TEST_NUDGE", False);
-        nudge.xclient.format = 32;
-        XSendEvent (d, focus, False, NoEventMask, &nudge);
-    }
+        sendNudge (d, focus);
     XFlush (d);
 }
 

@@ -18,6 +18,11 @@ PresetManager::PresetManager (ParameterList& parameterList, const juce::String& 
         settledStamp[i].store (0);
     }
 
+    // Edits made before the manager existed belong to the state it starts from.
+    const auto constructed = Parameter::takeChangeStamp();
+    for (auto& stamp : settledStamp)
+        stamp.store (constructed);
+
     while (presetExtension.startsWithChar ('.'))
         presetExtension = presetExtension.substring (1);
 
@@ -189,7 +194,7 @@ PresetManager::LoadResult PresetManager::loadPresetStep (int index)
     }
     else
     {
-        if (index == currentPresetIndex[slot].load() && ! presetEdited[slot].load())
+        if (index == currentPresetIndex[slot].load() && ! hasEdits (slot))
             return LoadResult::loaded;
 
         const auto file = presetFiles[index];
@@ -433,6 +438,27 @@ void PresetManager::swapWorkspaces (int a, int b)
 }
 
 //============================================================================== host chunk
+bool PresetManager::hasEdits (int slot)
+{
+    // The notice of an edit reaches the flag later, on the message thread. A host that saves
+    // straight after automating, or whose message thread is idle (a headless session), asks
+    // for the state before it arrives, and the preset chosen again just after an edit must
+    // still load: an edit stamped after the last settling counts, by markEditedBy's own test.
+    const std::lock_guard<std::mutex> settling (settleLock);
+
+    if (presetEdited[slot].load())
+        return true;
+    if (slot != currentWorkspace.load())
+        return false;
+
+    const auto settled = settledStamp[slot].load();
+    for (auto* p : parameters->parameters)
+        if (p != nullptr && ! p->global && p->getLastEditStamp() > settled)
+            return true;
+
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> PresetManager::getChunk()
 {
     auto element = std::make_unique<juce::XmlElement> ("preset");
@@ -443,7 +469,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::getChunk()
         auto* ws = element->createNewChildElement ("workspace");
         ws->setAttribute ("id", juce::String (slot));
         ws->setAttribute ("file", currentPresetFile[slot].getFullPathName());
-        ws->setAttribute ("edited", presetEdited[slot].load() ? "1" : "0");
+        ws->setAttribute ("edited", hasEdits (slot) ? "1" : "0");
     }
 
     return element;

@@ -222,6 +222,10 @@ private:
         stamp (`stamp`, or a new one when 0): edits stamped up to it are part of what was
         settled. Under settleLock, like markEditedBy's check and mark. */
     void settleEditedFlag (int slot, bool edited, std::uint64_t stamp = 0);
+    /** The slot's edited flag as the host chunk stores it and a load of the current preset
+        reads it: set, or (for the current slot) owed to an edit whose notice has not been
+        delivered yet. Not on the audio thread. */
+    bool hasEdits (int slot);
     LoadResult loadPresetStep (int index);
     bool stepThrough (bool forward);
 

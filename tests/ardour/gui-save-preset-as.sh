@@ -148,6 +148,14 @@ if [ ${#entries[@]} -ne 4 ]; then
     exit 1
 fi
 
+# Closed as a user closes it, through the window manager (Alt+F4 in openbox), which asks
+# Ardour to close it; destroying the window from outside would take Ardour down. A step
+# that failed closes it too, so the next plug-in's editor is not kept from opening.
+closeEditor() {
+    xdotool windowactivate --sync "$1" key alt+F4 2> /dev/null
+    sleep 1
+}
+
 # One plug-in: its editor from the mixer, the preset menu, Save As, a name, Save. The first
 # of a product saves "Stage Lead"; the second (the other format, same preset folder) lists
 # it, types it again and gets the replace question, which is cancelled.
@@ -168,7 +176,7 @@ saveAs() { # <entry index> <window name part> <picture name> <second>
     local g box
     g=$(geometry "$window")
     box=$("$python" "$here/gui-pictures.py" presetbox "$pictures/$picture-editor.png" $g) \
-        || { fail "$name: no preset box in its editor"; return; }
+        || { fail "$name: no preset box in its editor"; closeEditor "$window"; return; }
     read -r bx by <<< "$box"
     # The menu, then Save As: the second of the toolbar's five 36-pixel buttons, at the top
     # of the menu that opens under the preset box. A menu that closed at once (the window
@@ -184,7 +192,13 @@ saveAs() { # <entry index> <window name part> <picture name> <second>
         chooser=$(waitWindow '^Save Preset As\.\.\.$' 10)
         [ -n "$chooser" ] && break
     done
-    [ -n "$chooser" ] || { shot "$picture-no-chooser"; fail "$name: Save As did not open the chooser"; return; }
+    if [ -z "$chooser" ]; then
+        shot "$picture-no-chooser"
+        fail "$name: Save As did not open the chooser"
+        xdotool key Escape # the menu, if it is open
+        closeEditor "$window"
+        return
+    fi
     sleep 1.5
     local c
     c=($(geometry "$chooser"))
@@ -210,10 +224,7 @@ saveAs() { # <entry index> <window name part> <picture name> <second>
     fi
     waitGone '^Save Preset As\.\.\.$' 15 || { shot "$picture-stuck"; fail "$name: the chooser stayed open"; xdotool key Escape; }
     sleep 1
-    # Closed as a user closes it, through the window manager (Alt+F4 in openbox), which asks
-    # Ardour to close it; destroying the window from outside would take Ardour down.
-    xdotool windowactivate --sync "$window" key alt+F4 2> /dev/null
-    sleep 1
+    closeEditor "$window"
 }
 
 # The mixer lists the VST3 strip first (board, then pedal), then the VST2 strip.

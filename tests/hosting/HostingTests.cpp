@@ -300,6 +300,9 @@ TEST_P (HostedPlugin, StateRoundTripsByteForByte)
     auto a = load();
     ASSERT_NE (a, nullptr);
     setSomeValues (*a, 0.3f);
+    // Taken at once, before the plug-in's message thread has told its preset manager of the
+    // edits (a host saving straight after automating): the mark is there already.
+    EXPECT_EQ (QN::Test::editedMarkOf (ourChunkOf (*a)), "1") << "a state taken just after the host's edits lost them";
     waitForEditedMark (*a);
     const auto first = stateOf (*a);
     const auto ourFirst = ourChunkOf (*a);

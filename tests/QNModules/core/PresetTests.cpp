@@ -679,6 +679,46 @@ TEST_F (PresetTest, ANoticeDeliveredAfterARestoreLoadOrSaveMarksOnlyEditsMadeSin
     }
 }
 
+TEST_F (PresetTest, AStateTakenBeforeAnEditsNoticeArrivesCarriesTheMark)
+{
+    // A host that automates and saves at once, or whose message thread is idle (a headless
+    // session), takes the state while the notice still waits in the queue.
+    writePreset (user.getChildFile ("A.preset"));
+    auto pm = makeManager();
+    const auto chunkSaysEdited = [&] {
+        return pm->getChunk()->getChildByName ("workspace")->getStringAttribute ("edited").toStdString();
+    };
+    ASSERT_EQ (chunkSaysEdited(), "0") << "a fresh manager";
+
+    struct Case { const char* what; std::function<bool()> settle; };
+    const Case cases[] = {
+        { "no preset", [&] { return pm->loadPreset (0); } },
+        { "preset A", [&] { return pm->loadPreset (1); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.settle());
+        ASSERT_TRUE (QT::deliverPostedMessages());
+        ASSERT_EQ (chunkSaysEdited(), "0");
+
+        editOnAHostThread (params.tone);
+        EXPECT_FALSE (pm->presetEdited[0].load()) << "the notice is meant to be still queued";
+        EXPECT_EQ (chunkSaysEdited(), "1") << "the state lost an edit made before it";
+
+        // Settled after the edit: the edit is part of what was loaded.
+        ASSERT_TRUE (c.settle());
+        EXPECT_EQ (chunkSaysEdited(), "0");
+        ASSERT_TRUE (QT::deliverPostedMessages());
+        EXPECT_EQ (chunkSaysEdited(), "0");
+
+        // A global parameter is no part of a preset.
+        editOnAHostThread (params.power);
+        EXPECT_EQ (chunkSaysEdited(), "0");
+        ASSERT_TRUE (QT::deliverPostedMessages());
+    }
+}
+
 TEST_F (PresetTest, ALinkedUpdateMadeWhileAPresetLoadsIsPartOfTheLoad)
 {
     auto pm = makeManager();

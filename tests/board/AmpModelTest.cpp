@@ -5,6 +5,7 @@
 #include "board/dsp/ReverbUnit.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/RateAndBlock.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -160,12 +161,7 @@ TEST (AmpModel, NextModelAfterOffStartsCleanWithItsOwnCabinet)
     expectMatches (cab, readFloats (referencePath ("cabinet_half_48000_model3.f32")), "cabinet half after Off");
 }
 
-struct OffCase
-{
-    double fs;
-    std::size_t block;
-};
-void PrintTo (const OffCase& c, std::ostream* os) { *os << c.fs << " Hz, blocks of " << c.block; }
+using OffCase = QN::Test::RateAndBlock;
 class AmpModelOff : public testing::TestWithParam<OffCase>
 {
 };

@@ -4,6 +4,7 @@
 #include "board/dsp/AmpPresence.h"
 #include "board/dsp/GlidingDelay.h"
 #include "dsp/MsToSamples.h"
+#include "tests/support/RateAndBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@
 
 namespace
 {
-struct PresenceCase
-{
-    double rate;
-    std::size_t block;
-};
-void PrintTo (const PresenceCase& c, std::ostream* os) { *os << c.rate << " Hz, blocks of " << c.block; }
+using PresenceCase = QN::Test::RateAndBlock;
 
 /** What a run of plans wrote, sample by sample, and what each block said. */
 struct Planned

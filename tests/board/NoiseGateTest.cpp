@@ -1,6 +1,7 @@
 #include "board/dsp/NoiseGate.h"
 
 #include "TestSignals.h"
+#include "tests/support/RateAndBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,7 @@ void configure (NoiseGate& gate, double fs, double v)
     gate.setReleaseStep (-1.0f / static_cast<float> (std::floor ((2000 - 1900 * v) * fs / 1000)));
 }
 
-struct GateCase
-{
-    double fs;
-    std::size_t block;
-};
-
-void PrintTo (const GateCase& c, std::ostream* os) { *os << c.fs << " Hz, blocks of " << c.block; }
+using GateCase = QN::Test::RateAndBlock;
 
 class NoiseGateReference : public testing::TestWithParam<GateCase>
 {

@@ -21,15 +21,6 @@ using QN::Test::Hosted;
 using QN::Test::RawVst3Module;
 using QN::Test::RawVst3Plugin;
 
-std::vector<Hosted> vst3Modules()
-{
-    std::vector<Hosted> rows;
-    for (auto& row : QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE))
-        if (row.isVst3())
-            rows.push_back (row);
-    return rows;
-}
-
 juce::String ourChunkText (const juce::MemoryBlock& componentState)
 {
     return QN::Test::chunkText (QN::Test::findOurChunk (componentState.getData(), componentState.getSize()));
@@ -189,5 +180,5 @@ TEST_P (ControllerValues, HostThatRestoresASessionAfterActivatingKeepsTheRestore
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Products, ControllerValues, ::testing::ValuesIn (vst3Modules()),
+INSTANTIATE_TEST_SUITE_P (Products, ControllerValues, ::testing::ValuesIn (QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE, "VST3")),
                           [] (const ::testing::TestParamInfo<Hosted>& info) { return info.param.target; });

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -165,6 +166,14 @@ inline std::vector<Hosted> readHostedTable (const char* file)
             rows.push_back ({ f[0].toStdString(), f[1].toStdString(), f[2].toStdString(), f[3].toStdString(),
                               f[4].toStdString(), f[5].toStdString(), f[6].toStdString() });
     }
+    return rows;
+}
+
+/** The rows of the table in one format ("VST3" or "VST"). */
+inline std::vector<Hosted> readHostedTable (const char* file, const std::string& format)
+{
+    auto rows = readHostedTable (file);
+    rows.erase (std::remove_if (rows.begin(), rows.end(), [&] (const Hosted& h) { return h.format != format; }), rows.end());
     return rows;
 }
 } // namespace QN::Test

@@ -448,15 +448,6 @@ TEST_P (Vst2WindowRoom, HostThatAddsToEverySizeIsNotChasedYetItsOwnLargerWindowI
     }
 }
 
-std::vector<Module> vst2Modules()
-{
-    std::vector<Module> rows;
-    for (auto& m : QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE))
-        if (! m.isVst3())
-            rows.push_back (m);
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P (Built, Vst2WindowRoom, ::testing::ValuesIn (vst2Modules()),
+INSTANTIATE_TEST_SUITE_P (Built, Vst2WindowRoom, ::testing::ValuesIn (QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE, "VST")),
                           [] (const auto& info) { return info.param.target; });
 } // namespace

@@ -29,15 +29,6 @@ namespace
 {
 using QN::Test::Hosted;
 
-std::vector<Hosted> vst2Modules()
-{
-    std::vector<Hosted> rows;
-    for (auto& row : QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE))
-        if (! row.isVst3())
-            rows.push_back (row);
-    return rows;
-}
-
 VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
 {
     // The version is all the plug-in needs from this host; it may call from its own thread.
@@ -269,6 +260,6 @@ TEST_P (Vst2EditorWindow, KeepsErrorsAboutGoneWindowsToItsOwnConnection)
     EXPECT_EQ (goneWindowErrors, 0) << "errors about the editor's gone window reached the process's X error handler";
 }
 
-INSTANTIATE_TEST_SUITE_P (Products, Vst2EditorWindow, ::testing::ValuesIn (vst2Modules()),
+INSTANTIATE_TEST_SUITE_P (Products, Vst2EditorWindow, ::testing::ValuesIn (QN::Test::readHostedTable (QN_HOSTED_PLUGINS_FILE, "VST")),
                           [] (const auto& info) { return info.param.target; });
 } // namespace

@@ -10,6 +10,7 @@
 #include "QNModules/gui/TopBar.h"
 #include "QNModules/gui/WheelGesture.h"
 #include "board/editor/QzrvAudioProcessorEditor.h"
+#include "tests/QNModules/gui/EditorOnDesktop.h"
 #include "tests/QNModules/gui/FakeHostWindow.h"
 #include "tests/QNModules/gui/RealInputTest.h"
 #include "tests/QNModules/gui/TooltipCheck.h"
@@ -30,15 +31,9 @@ using BoardInput = QN::GuiTest::RealInputTest;
 /** The processor's editor in a window of its own, showing its chain's `numPedals` faces. */
 std::unique_ptr<QzrvAudioProcessorEditor> showOnDesktop (QzrvAudioProcessor& processor, int numPedals)
 {
-    std::unique_ptr<QzrvAudioProcessorEditor> editor (dynamic_cast<QzrvAudioProcessorEditor*> (processor.createEditor()));
-    EXPECT_NE (editor, nullptr);
-    if (editor == nullptr)
-        return editor;
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    auto& row = editor->getPedalViewport().getRow();
-    EXPECT_TRUE (QT::pumpUntil ([&] { return editor->isShowing() && row.getViews().size() == numPedals; }, 5000));
+    auto editor = QT::openEditorOnDesktop<QzrvAudioProcessorEditor> (processor);
+    if (editor != nullptr)
+        EXPECT_TRUE (QT::pumpUntil ([&] { return editor->getPedalViewport().getRow().getViews().size() == numPedals; }, 5000));
     return editor;
 }
 } // namespace

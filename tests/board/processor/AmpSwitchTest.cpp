@@ -3,6 +3,7 @@
 // silent, also when the changes come faster than a fade lasts, from the message thread or
 // as automation on the audio thread, and the audio thread allocates nothing meanwhile.
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/RateAndBlock.h"
 #include "tests/board/StepMeasure.h"
 #include "tests/board/processor/BoardTestSupport.h"
 
@@ -95,12 +96,7 @@ protected:
     }
 };
 
-struct SwitchCase
-{
-    double rate;
-    int block;
-};
-void PrintTo (const SwitchCase& c, std::ostream* os) { *os << c.rate << " Hz, blocks of " << c.block; }
+using SwitchCase = RateAndBlock;
 
 class BoardAmpSwitchTest : public AmpSwitchFixture, public ::testing::WithParamInterface<SwitchCase>
 {
@@ -111,24 +107,25 @@ protected:
         boards long settled at the last one and at the others on the way. */
     void expectSwitchWithoutClick (int from, std::vector<std::pair<double, int>> models)
     {
-        const auto c = GetParam();
+        const auto rate = GetParam().rate;
+        const auto block = (int) GetParam().block;
         float passed = 0.0f;
         for (std::size_t i = 0; i + 1 < models.size(); ++i)
-            passed = std::max (passed, steadyOf (c.rate, c.block, models[i].second).step);
-        Tone tone { c.rate };
-        auto board = settledBoard (c.rate, c.block, from, tone);
-        const int steady = (int) (0.1 * c.rate);
-        const int switching = (int) ((models.back().first + 0.06) * c.rate);
+            passed = std::max (passed, steadyOf (rate, block, models[i].second).step);
+        Tone tone { rate };
+        auto board = settledBoard (rate, block, from, tone);
+        const int steady = (int) (0.1 * rate);
+        const int switching = (int) ((models.back().first + 0.06) * rate);
         Recording out;
-        play (*board, tone, steady, c.block, &out);
+        play (*board, tone, steady, block, &out);
         const int switchFrom = out.size();
         std::size_t next = 0;
-        play (*board, tone, switching, c.block, &out, [&] (int at) {
-            while (next < models.size() && at >= (int) (models[next].first * c.rate))
+        play (*board, tone, switching, block, &out, [&] (int at) {
+            while (next < models.size() && at >= (int) (models[next].first * rate))
                 setPlain (*board, "amps", (float) models[next++].second);
         });
         const int switchTo = out.size();
-        play (*board, tone, steady, c.block, &out);
+        play (*board, tone, steady, block, &out);
 
         const auto m = measureSwitch (out, 0, switchFrom, switchTo, out.size(), passed);
         EXPECT_LE (m.stepRatio, maxStepRatio);
@@ -141,7 +138,7 @@ protected:
         // selection on the way, by a factor of 2 (measured: 17 or more between "Off" and an
         // amp, 3 or more between two amps). Every selection comes out at about the input's
         // level, so the level alone does not tell them apart.
-        const auto settledLast = settledRendering (c.rate, c.block, last, out.size());
+        const auto settledLast = settledRendering (rate, block, last, out.size());
         const float settledPeak = peakOf (settledLast, switchTo, out.size());
         EXPECT_NEAR (peakOf (out, switchTo, out.size()), settledPeak, 0.2f * settledPeak) << "the last selection is heard";
         const double residualLast = relativeResidual (out, settledLast, switchTo, out.size());
@@ -153,7 +150,7 @@ protected:
         {
             if (other != last)
             {
-                const auto settledOther = settledRendering (c.rate, c.block, other, out.size());
+                const auto settledOther = settledRendering (rate, block, other, out.size());
                 EXPECT_LT (residualLast, 0.5 * relativeResidual (out, settledOther, switchTo, out.size()))
                     << "the last selection, " << last << ", is heard, not " << other;
             }

@@ -54,7 +54,7 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "usage: $0 [options] <plug-in .so>..." >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/gui-home.sh"
+source "$here/ardour-home.sh"
 scanners=/usr/lib/ardour7
 
 for tool in ardour ardour7-lua Xvfb openbox xdotool xwininfo; do
@@ -252,19 +252,13 @@ declare -A unscaled=()
 # run <plug-in> <gui> <scale> <cycles> <label>; sets runResult and runLine.
 run() {
     local plugin=$1 gui=$2 runScale=$3 runCycles=$4 label=$5
-    local r="$work/$label" behaviour file geometry first="" frame="" size i result="" status
+    local r="$work/$label" behaviour geometry first="" frame="" size i result="" status
     behaviour=PluginGUIHide
     [ "$gui" = destroy ] && behaviour=PluginGUIDestroyAny
-    file=$(basename "$plugin")
     rm -rf "$r"
-    mkdir -p "$r/home/.config/ardour7" "$r/vst" "$r/x"
+    mkdir -p "$r/home/.config/ardour7" "$r/x"
     driverLog="$r/driver.log"
-    cp "$plugin" "$r/vst/"
-    # Ardour trusts a cache only when it is newer than the plug-in (whole seconds).
-    touch -d '-1 min' "$r/vst/$file"
-    (cd "$r" && HOME="$r/home" LD_LIBRARY_PATH=$scanners "$scanners/ardour-vst-scanner" -f -v "$r/vst/$file") \
-        > "$r/scan.txt" 2>&1
-    pluginName=$(sed -n 's/.*<VST2Info .* name="\([^"]*\)".*/\1/p' "$r/scan.txt" | head -n 1)
+    pluginName=$(scanVst2 "$r" "$plugin")
     if [ -z "$pluginName" ]; then
         runResult=error runLine="the scanner did not accept $plugin"; return
     fi

@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
 done
 build=$(cd "${1:-build}" && pwd) || exit 2
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/gui-home.sh"
+source "$here/ardour-home.sh"
 python=/usr/bin/python3
 
 if [ -z "${QN_ARDOUR_GUI_DISPLAY:-}" ]; then

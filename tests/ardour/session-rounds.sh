@@ -45,6 +45,7 @@ while [ $# -gt 0 ]; do
 done
 plugin=${1:?"usage: $0 [options] <plug-in .so | none>"}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/ardour-home.sh"
 scanners=/usr/lib/ardour7
 
 if ! command -v ardour7-lua > /dev/null || [ ! -x "$scanners/ardour-vst-scanner" ]; then
@@ -64,8 +65,7 @@ if [ $logCallbacks -eq 1 ]; then
     cc -shared -fPIC -O1 -o "$shim" "$here/callback_log_shim.c" -ldl -lpthread || exit 2
 fi
 
-pluginFile="" pluginName=none
-[ "$plugin" != none ] && pluginFile=$(basename "$plugin")
+pluginName=none
 
 # How a process ended: ok, abort, segv, hang or exit<N>, plus the last line of glibc's
 # complaint when there is one.
@@ -120,13 +120,8 @@ for ((i = 1; i <= rounds; ++i)); do
     rm -rf "$r"
     mkdir -p "$r/home" "$r/vst"
     if [ "$plugin" != none ]; then
-        cp "$plugin" "$r/vst/"
-        # Ardour trusts a cache only when it is newer than the plug-in (whole seconds).
-        touch -d '-1 min' "$r/vst/$pluginFile"
-        (cd "$r" && HOME="$r/home" LD_LIBRARY_PATH=$scanners "$scanners/ardour-vst-scanner" -f -v "$r/vst/$pluginFile") \
-            > "$r/scan.txt" 2>&1
         # The session names the plug-in as the scanner read it from the plug-in.
-        pluginName=$(sed -n 's/.*<VST2Info .* name="\([^"]*\)".*/\1/p' "$r/scan.txt" | head -n 1)
+        pluginName=$(scanVst2 "$r" "$plugin")
         if [ -z "$pluginName" ]; then
             echo "round $i: the scanner did not accept $plugin"; cat "$r/scan.txt"; exit 2
         fi

@@ -1,4 +1,20 @@
-# Sourced by the scripts that start Ardour's GUI from a scratch HOME.
+# Sourced by the scripts that run Ardour from a scratch HOME.
+#
+# scanVst2 <folder> <plug-in .so>: the plug-in copied to <folder>/vst and scanned there by
+# Ardour's own scanner, as Ardour does before it loads it (HOME=<folder>/home; the
+# scanner's output in <folder>/scan.txt). Prints the name the scanner read from the
+# plug-in, or nothing when it did not take it.
+scanVst2() {
+    local folder=$1 plugin=$2 file scanners=/usr/lib/ardour7
+    file=$(basename "$plugin")
+    mkdir -p "$folder/home" "$folder/vst"
+    cp "$plugin" "$folder/vst/"
+    # Ardour trusts a cache only when it is newer than the plug-in (whole seconds).
+    touch -d '-1 min' "$folder/vst/$file"
+    (cd "$folder" && HOME="$folder/home" LD_LIBRARY_PATH=$scanners "$scanners/ardour-vst-scanner" -f -v "$folder/vst/$file") \
+        > "$folder/scan.txt" 2>&1
+    sed -n 's/.*<VST2Info .* name="\([^"]*\)".*/\1/p' "$folder/scan.txt" | head -n 1
+}
 #
 # writeArdourConfig <ardour7 config folder>: Ardour's own files as it writes them after a
 # start with the Dummy backend. A first start would show a wizard and hide that backend.
